@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest: once in the
+# release build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash tools/setup.sh
+
+configure_and_build() {
+  local dir=$1; shift
+  if [[ ! -f "$dir/build.ninja" ]]; then
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+  cmake --build "$dir"
+}
+
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DUSER_EXPORT_SANITIZE=ON -DUSER_EXPORT_BENCH=OFF
+
+# Servers that the tests share; each stops when this script ends, however it ends.
+stoppers=()
+cleanup() { for s in "${stoppers[@]}"; do eval "$s" || true; done; }
+trap cleanup EXIT
+if [[ -f tools/auth-emulator.sh ]]; then
+  if eval "$(bash tools/auth-emulator.sh start)"; then
+    stoppers+=("bash tools/auth-emulator.sh stop")
+  fi
+fi
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"

@@ -1,0 +1,67 @@
+#pragma once
+// Sign-in, project documents and photo storage over the services' REST interfaces.
+// Every call blocks until its reply is read and raises ServiceError or HttpError.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cloud/cloud_error.h"
+#include "cloud/cloud_settings.h"
+#include "shared/field_value.h"
+#include "shared/records.h"
+
+namespace cloud {
+
+using json = nlohmann::ordered_json;
+
+// Waits of sign-in and project listing, which the services do not bound themselves.
+inline constexpr int kRequestTimeoutSeconds = 30;
+// The photo strip bounds each photo request by this.
+inline constexpr int kPhotoTimeoutSeconds = 10;
+
+// One JSON request: POST with `data` as body when it is a non-empty object, GET otherwise;
+// "Content-Type: application/json" always, "Authorization: Bearer" with a non-empty token.
+json firebase_request(const std::string& url, const std::optional<json>& data = std::nullopt,
+                      const std::optional<std::string>& token = std::nullopt,
+                      int timeout_seconds = kRequestTimeoutSeconds);
+
+// The account e-mail of a typed user name: trimmed, lower-cased, blanks to "_", "@domain".
+std::string account_email(const std::string& username, const std::string& account_domain);
+
+struct SignIn {
+    std::string uid;
+    std::string token;
+};
+SignIn login_firebase(const CloudSettings& settings, const std::string& username,
+                      const std::string& password);
+
+// One typed document-store value as a plain value.
+shared::FieldValue get_firestore_field(const json& fv);
+
+// The user's projects in reply order, following every further page. 404: empty map.
+shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
+                                 const std::string& token);
+
+// The decoding that load_projects applies to each reply page, appending to `into`.
+void decode_project_listing(const json& reply, shared::ProjectMap& into);
+
+// RFC 3986 unreserved characters stay, every other UTF-8 byte becomes %XX.
+std::string percent_encode(const std::string& text);
+
+// "users/{uid}/{project with blanks as _}/scan_photos/"
+std::string photo_prefix(const std::string& uid, const std::string& proj_name);
+
+// Listing items ({"name": ..., ...}) of one project's photos, following every page.
+// `field_mask` is "items(name)" or "items(name,size)"; ",nextPageToken" is added.
+std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
+                                   const std::string& token, const std::string& proj_name,
+                                   const std::string& field_mask, int timeout_seconds);
+
+// The bytes of one object.
+std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
+                                const std::string& token, int timeout_seconds);
+
+}  // namespace cloud
