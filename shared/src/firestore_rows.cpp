@@ -1,0 +1,87 @@
+// parse_firestore_rows: the "rows" member of a project document as point rows.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "shared/export_error.h"
+#include "shared/units.h"
+
+namespace shared {
+
+namespace {
+
+// A floating number as Python's str() writes it: the shortest text that reads back,
+// with ".0" for whole values, so an ID stored as 17.0 reads "17.0".
+std::string float_text(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    std::array<char, 64> buf;
+    double mag = std::fabs(d);
+    bool plain = mag == 0.0 || (mag >= 1e-4 && mag < 1e16);
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d,
+                                   plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string s(buf.data(), end);
+    if (plain && s.find('.') == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string id_text(const FieldValue* v) {
+    if (v == nullptr) return {};
+    if (const auto* s = v->get_if<std::string>()) return *s;
+    if (const auto* n = v->get_if<std::int64_t>()) return std::to_string(*n);
+    if (const auto* d = v->get_if<double>()) return float_text(*d);
+    if (const auto* b = v->get_if<bool>()) return *b ? "true" : "false";
+    return {};  // absent, a list or a map: no usable ID
+}
+
+FieldValue member_or_absent(const FieldMap& entry, std::string_view key) {
+    const FieldValue* v = find_member(entry, key);
+    return v ? *v : FieldValue::absent();
+}
+
+std::optional<double> coordinate(const FieldMap& entry, std::string_view key) {
+    const FieldValue* v = find_member(entry, key);
+    return v ? to_float(*v) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<PointRow> parse_firestore_rows(const FieldValue& rows_raw) {
+    if (is_empty(rows_raw)) return {};
+
+    if (const auto* list = rows_raw.get_if<FieldList>()) {
+        std::vector<PointRow> rows;
+        rows.reserve(list->size());
+        for (const FieldValue& item : *list) {
+            const auto* entry = item.get_if<FieldMap>();
+            if (entry == nullptr) continue;  // not a point; skipped without notice
+            PointRow row;
+            row.id = id_text(find_member(*entry, "id"));
+            row.x = coordinate(*entry, "x");
+            row.y = coordinate(*entry, "y");
+            row.z = coordinate(*entry, "z");
+            row.lat = member_or_absent(*entry, "lat");
+            row.lon = member_or_absent(*entry, "lon");
+            row.alt = member_or_absent(*entry, "alt");
+            row.family = member_or_absent(*entry, "family");
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    if (const auto* n = rows_raw.get_if<std::int64_t>()) {
+        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern die Zahl " +
+                          std::to_string(*n));
+    }
+    if (const auto* d = rows_raw.get_if<double>()) {
+        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern die Zahl " +
+                          float_text(*d));
+    }
+    if (rows_raw.get_if<bool>() != nullptr) {
+        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern der Wahrheitswert true");
+    }
+    return {};  // a text or a map in its place holds no points
+}
+
+}  // namespace shared
