@@ -1,30 +1,13 @@
 // parse_firestore_rows: the "rows" member of a project document as point rows.
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "shared/export_error.h"
 #include "shared/units.h"
+#include "value_text.h"
 
 namespace shared {
 
 namespace {
-
-// A floating number as Python's str() writes it: the shortest text that reads back,
-// with ".0" for whole values, so an ID stored as 17.0 reads "17.0".
-std::string float_text(double d) {
-    if (std::isnan(d)) return "nan";
-    if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-    std::array<char, 64> buf;
-    double mag = std::fabs(d);
-    bool plain = mag == 0.0 || (mag >= 1e-4 && mag < 1e16);
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d,
-                                   plain ? std::chars_format::fixed : std::chars_format::scientific);
-    std::string s(buf.data(), end);
-    if (plain && s.find('.') == std::string::npos) s += ".0";
-    return s;
-}
 
 std::string id_text(const FieldValue* v) {
     if (v == nullptr) return {};
@@ -70,18 +53,11 @@ std::vector<PointRow> parse_firestore_rows(const FieldValue& rows_raw) {
         return rows;
     }
 
-    if (const auto* n = rows_raw.get_if<std::int64_t>()) {
-        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern die Zahl " +
-                          std::to_string(*n));
+    if (rows_raw.get_if<std::string>() != nullptr || rows_raw.get_if<FieldMap>() != nullptr) {
+        return {};  // a text or a map in its place holds no points
     }
-    if (const auto* d = rows_raw.get_if<double>()) {
-        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern die Zahl " +
-                          float_text(*d));
-    }
-    if (rows_raw.get_if<bool>() != nullptr) {
-        throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern der Wahrheitswert true");
-    }
-    return {};  // a text or a map in its place holds no points
+    // A number other than zero, or true.
+    throw ExportError("Die Punktliste „rows“ ist keine Liste, sondern " + describe_value(rows_raw));
 }
 
 }  // namespace shared

@@ -147,13 +147,17 @@ RcMapping load_rc_mapping() {
     return cached;
 }
 
-std::string fmt_id(const std::string& std_id_str, const RcMapping* rc_mapping) {
+std::string_view fmt_id_view(const std::string& std_id_str, const RcMapping* rc_mapping) {
     if (rc_mapping == nullptr || rc_mapping->empty()) return std_id_str;
     auto standard_id = read_whole_number(std_id_str);
     if (!standard_id) return std_id_str;
     auto it = rc_mapping->find(*standard_id);
     if (it == rc_mapping->end() || it->second.empty()) return std_id_str;
     return it->second;
+}
+
+std::string fmt_id(const std::string& std_id_str, const RcMapping* rc_mapping) {
+    return std::string(fmt_id_view(std_id_str, rc_mapping));
 }
 
 }  // namespace shared

@@ -34,4 +34,8 @@ std::optional<std::int64_t> read_whole_number(std::string_view text);
 // The label of `std_id_str` in `rc_mapping` (nullptr: no mapping), or the ID unchanged.
 std::string fmt_id(const std::string& std_id_str, const RcMapping* rc_mapping = nullptr);
 
+// fmt_id without a copy, for the exports' row loops. The view refers to `std_id_str`
+// or to a label inside `rc_mapping`.
+std::string_view fmt_id_view(const std::string& std_id_str, const RcMapping* rc_mapping);
+
 }  // namespace shared

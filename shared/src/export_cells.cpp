@@ -1,0 +1,67 @@
+#include "export_cells.h"
+
+#include <exception>
+
+#include "shared/export_error.h"
+#include "shared/units.h"
+#include "utf8.h"
+#include "value_text.h"
+
+namespace shared::cells {
+
+namespace {
+
+std::string point_name(const PointRow& row) { return "Punkt „" + row.id + "“"; }
+
+}  // namespace
+
+double gps_number(const FieldValue& v, std::string_view column, const PointRow& row) {
+    if (auto number = read_number(v)) return *number;
+    throw ExportError(point_name(row) + ": " + std::string(column) + " ist keine Zahl, sondern " +
+                      describe_value(v));
+}
+
+void append_family(std::string& out, const FieldValue& family, const PointRow& row) {
+    if (is_empty(family)) return;
+    const auto* text = family.get_if<std::string>();
+    if (text == nullptr) {
+        throw ExportError(point_name(row) + ": Familie ist kein Text, sondern " +
+                          describe_value(family));
+    }
+    std::string_view rest = *text;
+    for (;;) {
+        auto found = rest.find("tag");
+        out.append(rest.substr(0, found));
+        if (found == std::string_view::npos) break;
+        rest.remove_prefix(found + 3);
+    }
+}
+
+void pad_left_aligned(std::string& out, std::size_t start, std::size_t width) {
+    std::size_t length = utf8::count_code_points(std::string_view(out).substr(start));
+    if (length < width) out.append(width - length, ' ');
+}
+
+void pad_right_aligned(std::string& out, std::size_t start, std::size_t width) {
+    std::size_t length = utf8::count_code_points(std::string_view(out).substr(start));
+    if (length < width) out.insert(start, width - length, ' ');
+}
+
+std::optional<double> converted(std::optional<double> v, std::string_view src_unit,
+                                std::string_view export_unit, const PointRow& row) {
+    try {
+        return convert_value(v, src_unit, export_unit);
+    } catch (const ExportError& e) {
+        throw ExportError(point_name(row) + ": " + e.what());
+    }
+}
+
+void rethrow_in_project(const std::string& project_name) {
+    try {
+        throw;
+    } catch (const ExportError& e) {
+        throw ExportError("Projekt „" + project_name + "“, " + e.what());
+    }
+}
+
+}  // namespace shared::cells
