@@ -1,0 +1,27 @@
+#include "cloud/firebase_api.h"
+#include "cloud/http_transfer.h"
+#include "cloud/json_body.h"
+#include "cloud/reply_json.h"
+
+namespace cloud {
+
+json firebase_request(const std::string& url, const std::optional<json>& data,
+                      const std::optional<std::string>& token, int timeout_seconds) {
+    HttpRequest request;
+    request.url = url;
+    request.timeout_seconds = timeout_seconds;
+    request.headers.push_back("Content-Type: application/json");
+    if (token && !token->empty()) request.headers.push_back("Authorization: Bearer " + *token);
+    // The body alone decides the method: an absent or empty map makes a GET.
+    if (data && !data->empty()) {
+        request.method = "POST";
+        request.body = write_json_body(*data);
+    }
+    HttpResponse response = perform(std::move(request));
+    if (response.status < 200 || response.status > 299) {
+        throw HttpError(response.status, std::move(response.body));
+    }
+    return parse_reply_json(response.body);
+}
+
+}  // namespace cloud

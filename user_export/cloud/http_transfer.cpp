@@ -1,0 +1,177 @@
+#include "cloud/http_transfer.h"
+
+#include <mutex>
+#include <utility>
+
+#include "cloud/cloud_error.h"
+#include "cloud/url_target.h"
+
+namespace cloud {
+namespace {
+
+void global_init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// libcurl's own detail text, with any credential that might be echoed in it cut out.
+std::string scrubbed(std::string detail, const HttpRequest& request) {
+    auto cut = [&detail](const std::string& secret) {
+        if (secret.size() < 4) return;
+        for (auto at = detail.find(secret); at != std::string::npos; at = detail.find(secret)) {
+            detail.replace(at, secret.size(), "…");
+        }
+    };
+    if (auto q = request.url.find('?'); q != std::string::npos) cut(request.url.substr(q + 1));
+    for (const auto& header : request.headers) {
+        if (auto colon = header.find(": "); colon != std::string::npos) cut(header.substr(colon + 2));
+    }
+    return detail;
+}
+
+}  // namespace
+
+HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
+    const auto target = parse_url_target(request_.url);
+    if (!target) throw ServiceError("Ungültige Adresse der Anfrage.");
+    if (auto problem = scheme_problem(*target)) throw ServiceError(*problem);
+    host_label_ = target->label();
+    for (const auto& header : request_.headers) {
+        if (has_line_break(header)) throw ServiceError("Ungültiger Kopfeintrag in der Anfrage.");
+    }
+
+    global_init_once();
+    easy_ = curl_easy_init();
+    if (easy_ == nullptr) throw ServiceError("Die Anfrage an " + host_label_ + " ließ sich nicht anlegen.");
+
+    curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Each request has its own connection, closed when it ends.
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+    if (target->scheme == "http") {
+        // Loopback traffic never goes through a proxy from the environment.
+        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    }
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+
+    if (request_.timeout_seconds > 0) {
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request_.timeout_seconds));
+    }
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::on_progress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+
+    for (const auto& header : request_.headers) {
+        header_list_ = curl_slist_append(header_list_, header.c_str());
+    }
+    if (request_.method == "POST") {
+        // No "Expect: 100-continue" round trip before a larger body.
+        header_list_ = curl_slist_append(header_list_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
+}
+
+HttpTransfer::~HttpTransfer() {
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    curl_slist_free_all(header_list_);
+}
+
+void HttpTransfer::mark_activity() { last_activity_ = std::chrono::steady_clock::now(); }
+
+std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    t->received_.append(data, size * count);
+    t->mark_activity();
+    return size * count;
+}
+
+std::size_t HttpTransfer::on_header(char*, std::size_t size, std::size_t count, void* self) {
+    static_cast<HttpTransfer*>(self)->mark_activity();
+    return size * count;
+}
+
+int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    // The clock starts when libcurl starts this transfer, not when it was prepared.
+    if (!t->clock_started_) {
+        t->clock_started_ = true;
+        t->mark_activity();
+    }
+    if (ulnow != t->last_uploaded_) {
+        t->last_uploaded_ = ulnow;
+        t->mark_activity();
+    }
+    if (t->request_.timeout_seconds <= 0) return 0;
+    if (std::chrono::steady_clock::now() - t->last_activity_ >= std::chrono::seconds(t->request_.timeout_seconds)) {
+        t->idle_timed_out_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string HttpTransfer::failure_text(CURLcode code) const {
+    const std::string host = host_label_;
+    const std::string seconds = std::to_string(request_.timeout_seconds);
+    const std::string detail = scrubbed(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code), request_);
+    if (idle_timed_out_) {
+        return "Zeitüberschreitung: " + host + " hat " + seconds + " s lang keine Daten gesendet.";
+    }
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "Keine Verbindung zu " + host + ": Rechnername nicht gefunden.";
+        case CURLE_COULDNT_CONNECT:
+            return "Keine Verbindung zu " + host + ": Verbindung abgelehnt oder Rechner nicht erreichbar.";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "Zeitüberschreitung: keine Verbindung zu " + host + " innerhalb von " + seconds + " s.";
+        case CURLE_GOT_NOTHING:
+            return "Verbindung zu " + host + " unterbrochen: keine Antwort erhalten.";
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return "Verbindung zu " + host + " unterbrochen: Antwort unvollständig.";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return "Keine sichere Verbindung zu " + host + ": " + detail;
+        case CURLE_OUT_OF_MEMORY:
+            return "Nicht genug Speicher für die Antwort von " + host + ".";
+        default:
+            return "Anfrage an " + host + " fehlgeschlagen: " + detail;
+    }
+}
+
+HttpResponse HttpTransfer::finish(CURLcode code) {
+    if (code != CURLE_OK) throw ServiceError(failure_text(code));
+    HttpResponse response;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(received_);
+    return response;
+}
+
+HttpResponse perform(HttpRequest request) {
+    HttpTransfer transfer(std::move(request));
+    return transfer.finish(curl_easy_perform(transfer.easy()));
+}
+
+}  // namespace cloud

@@ -1,0 +1,85 @@
+#include "cloud/firebase_api.h"
+#include "cloud/http_transfer.h"
+#include "cloud/reply_json.h"
+
+namespace cloud {
+namespace {
+
+// Storage authorises with its own scheme and gets no "Content-Type".
+HttpResponse storage_get(const std::string& url, const std::string& token, int timeout_seconds) {
+    HttpRequest request;
+    request.url = url;
+    request.timeout_seconds = timeout_seconds;
+    request.headers.push_back("Authorization: Firebase " + token);
+    HttpResponse response = perform(std::move(request));
+    if (response.status < 200 || response.status > 299) {
+        throw HttpError(response.status, std::move(response.body));
+    }
+    return response;
+}
+
+std::string objects_url(const CloudSettings& settings) {
+    return settings.storage_endpoint + "/v0/b/" + settings.BUCKET + "/o";
+}
+
+}  // namespace
+
+std::string percent_encode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string photo_prefix(const std::string& uid, const std::string& proj_name) {
+    std::string project_path = proj_name;
+    for (char& c : project_path) {
+        if (c == ' ') c = '_';
+    }
+    return "users/" + uid + "/" + project_path + "/scan_photos/";
+}
+
+std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
+                                   const std::string& token, const std::string& proj_name,
+                                   const std::string& field_mask, int timeout_seconds) {
+    const std::string base = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
+                             "&fields=" + field_mask + ",nextPageToken";
+    std::vector<json> items;
+    std::string page_token;
+    for (;;) {
+        const std::string url = page_token.empty() ? base : base + "&pageToken=" + percent_encode(page_token);
+        const json reply = parse_reply_json(storage_get(url, token, timeout_seconds).body);
+        require_object(reply);
+        if (const auto it = reply.find("items"); it != reply.end()) {
+            if (!it->is_array()) throw ServiceError("Antwort mit ungültigem \"items\".");
+            items.insert(items.end(), it->begin(), it->end());
+        }
+        const auto next = reply.find("nextPageToken");
+        if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        if (next->get_ref<const std::string&>() == page_token) {
+            throw ServiceError("Der Fotospeicher liefert dieselbe Seite immer wieder.");
+        }
+        page_token = next->get<std::string>();
+    }
+    return items;
+}
+
+std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
+                                const std::string& token, int timeout_seconds) {
+    const std::string url = objects_url(settings) + "/" + percent_encode(object_name) + "?alt=media";
+    return storage_get(url, token, timeout_seconds).body;
+}
+
+}  // namespace cloud

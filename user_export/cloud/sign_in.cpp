@@ -1,0 +1,40 @@
+#include "cloud/firebase_api.h"
+#include "cloud/reply_json.h"
+#include "cloud/unicode_text.h"
+
+namespace cloud {
+namespace {
+
+std::string text_member(const json& reply, const char* name) {
+    const auto it = reply.find(name);
+    if (it == reply.end()) throw ServiceError(std::string("Antwort ohne \"") + name + "\".");
+    if (!it->is_string()) throw ServiceError(std::string("Antwort mit ungültigem \"") + name + "\".");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string account_email(const std::string& username, const std::string& account_domain) {
+    std::string local = to_lower_unicode(trim_unicode_space(username));
+    // Only U+0020 becomes "_"; a tab or other white space inside the name stays.
+    for (char& c : local) {
+        if (c == ' ') c = '_';
+    }
+    return local + "@" + account_domain;
+}
+
+SignIn login_firebase(const CloudSettings& settings, const std::string& username,
+                      const std::string& password) {
+    json data = json::object();
+    data["email"] = account_email(username, settings.ACCOUNT_DOMAIN);
+    data["password"] = password;
+    data["returnSecureToken"] = true;
+    const json reply = firebase_request(settings.AUTH_URL(), data, std::nullopt, kRequestTimeoutSeconds);
+    require_object(reply);
+    SignIn result;
+    result.uid = text_member(reply, "localId");
+    result.token = text_member(reply, "idToken");
+    return result;
+}
+
+}  // namespace cloud
