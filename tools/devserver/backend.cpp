@@ -1,0 +1,91 @@
+#include "backend.h"
+
+#include <strings.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace devserver {
+
+Reply json_reply(const json& value, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.body = value.dump(2, ' ', false, json::error_handler_t::replace);
+    return reply;
+}
+
+Reply error_reply(int status, const std::string& message, const std::string& status_name) {
+    json error = {{"code", status}, {"message", message}};
+    error["errors"] = json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}});
+    if (!status_name.empty()) error["status"] = status_name;
+    return json_reply({{"error", error}}, status);
+}
+
+Backend::Backend(BackendOptions options) : options_(std::move(options)) {}
+
+Reply Backend::handle(const IncomingRequest& request) {
+    const auto seg = path_segments(request.raw_path);
+    const auto n = seg.size();
+    // Sign-in, also below the host-named prefix that the authentication emulator uses.
+    const bool sign_in_path =
+        (n == 2 && seg[0] == "v1" && seg[1] == "accounts:signInWithPassword") ||
+        (n == 3 && seg[0] == "identitytoolkit.googleapis.com" && seg[1] == "v1" &&
+         seg[2] == "accounts:signInWithPassword");
+    if (sign_in_path) {
+        if (request.method != "POST") return error_reply(404, "Not Found", "NOT_FOUND");
+        return sign_in(request);
+    }
+    // /v1/projects/{pid}/databases/(default)/documents/users/{uid}/projects
+    if (n == 9 && seg[0] == "v1" && seg[1] == "projects" && seg[3] == "databases" && seg[4] == "(default)" &&
+        seg[5] == "documents" && seg[6] == "users" && seg[8] == "projects") {
+        if (request.method != "GET") return error_reply(405, "Method Not Allowed", "INVALID_ARGUMENT");
+        return list_documents(request, seg[2], seg[7]);
+    }
+    // /v0/b/{bucket}/o and /v0/b/{bucket}/o/{object name, "/" as %2F}
+    if (n >= 4 && seg[0] == "v0" && seg[1] == "b" && seg[3] == "o" && request.method == "GET") {
+        if (n == 4) return list_objects(request, seg[2]);
+        if (n == 5) return get_object(request, seg[2], seg[4]);
+    }
+    return error_reply(404, "Not Found.");
+}
+
+std::optional<std::string> Backend::api_key() const {
+    if (options_.api_key) return options_.api_key;
+    std::ifstream in(options_.data / "config.json", std::ios::binary);
+    if (!in) return std::nullopt;
+    const json config = json::parse(in, nullptr, false);
+    if (config.is_object() && config.contains("apiKey") && config["apiKey"].is_string()) {
+        return config["apiKey"].get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::string Backend::issue_token(const std::string& uid) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device entropy;
+    std::string token = "devserver-token.";
+    for (int i = 0; i < 40; ++i) token += kHex[entropy() % 16];
+    std::lock_guard lock(mutex_);
+    tokens_[token] = uid;
+    return token;
+}
+
+std::optional<std::string> Backend::token_user(const IncomingRequest& request, const std::string& scheme) const {
+    const std::string auth = request.header("Authorization");
+    if (auth.size() <= scheme.size() + 1 || auth.compare(0, scheme.size() + 1, scheme + " ") != 0) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = tokens_.find(auth.substr(scheme.size() + 1));
+    if (it == tokens_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::size_t Backend::page_limit(std::size_t requested) const {
+    if (options_.page_size == 0) return requested;
+    if (requested == 0) return options_.page_size;
+    return std::min(requested, options_.page_size);
+}
+
+}  // namespace devserver

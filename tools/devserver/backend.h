@@ -1,0 +1,58 @@
+#pragma once
+// The three services over one data folder: password sign-in, the project-document
+// listing and the photo storage. See README.md for the folder's layout.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "incoming_request.h"
+
+namespace devserver {
+
+using json = nlohmann::ordered_json;
+
+struct Reply {
+    int status = 200;
+    std::string content_type = "application/json";
+    std::string body;
+};
+
+// {"error": {"code": status, "message": message, ...}} as the services send it.
+Reply error_reply(int status, const std::string& message, const std::string& status_name = "");
+Reply json_reply(const json& value, int status = 200);
+
+struct BackendOptions {
+    std::filesystem::path data;
+    std::optional<std::string> api_key;  // overrides config.json
+    std::size_t page_size = 0;           // largest page of any listing; 0: no bound
+};
+
+class Backend {
+public:
+    explicit Backend(BackendOptions options);
+    Reply handle(const IncomingRequest& request);
+
+private:
+    Reply sign_in(const IncomingRequest& request);
+    Reply list_documents(const IncomingRequest& request, const std::string& project_id, const std::string& uid);
+    Reply list_objects(const IncomingRequest& request, const std::string& bucket);
+    Reply get_object(const IncomingRequest& request, const std::string& bucket, const std::string& name);
+
+    std::optional<std::string> api_key() const;
+    std::string issue_token(const std::string& uid);
+    // The user whose token follows `scheme` in the Authorization header, or the reply refusing it.
+    std::optional<std::string> token_user(const IncomingRequest& request, const std::string& scheme) const;
+    // How many entries a page may hold when the client asks for `requested` (0: unasked).
+    std::size_t page_limit(std::size_t requested) const;
+
+    BackendOptions options_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> tokens_;  // ID token -> localId
+};
+
+}  // namespace devserver

@@ -1,0 +1,64 @@
+#pragma once
+// Faults injected into replies, chosen per request path.
+//
+// One fault, as JSON (every member but "path" optional):
+//   "path":  "/v0/b/"        matched against the raw request path (percent-encoded, no query)
+//   "regex": false           true: "path" is an ECMAScript regex searched in the path;
+//                            otherwise it is a prefix
+//   "times": 1 | "always"    how many matching requests it applies to (default "always")
+//   "delay_ms": 2000         wait before the request is handled
+//   "status": 503            replace the status ...
+//   "body": "..."            ... and/or the body (with "content_type", default application/json)
+//   "not_json": true         replace the body by a text that is not JSON
+//   "stall_after_bytes": 10, "stall_ms": 5000   send that many body bytes, then pause
+//   "drop_after_bytes": 10   send that many body bytes, then close the connection
+//   "trickle_bytes": 1, "trickle_interval_ms": 200   send the body in small pieces
+// The first matching fault that has uses left applies; each use counts one down.
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct Fault {
+    std::string path;
+    bool regex = false;
+    std::optional<std::regex> compiled;
+    int times = -1;  // -1: always
+    int delay_ms = 0;
+    std::optional<int> status;
+    std::optional<std::string> body;
+    std::string content_type = "application/json";
+    bool not_json = false;
+    std::optional<std::size_t> stall_after_bytes;
+    int stall_ms = 0;
+    std::optional<std::size_t> drop_after_bytes;
+    std::size_t trickle_bytes = 0;
+    int trickle_interval_ms = 0;
+    nlohmann::ordered_json source;  // as it was given
+
+    bool matches(const std::string& raw_path) const;
+};
+
+// Throws std::invalid_argument naming what is wrong.
+Fault parse_fault(const nlohmann::ordered_json& spec);
+
+class FaultTable {
+public:
+    // One fault object or an array of them.
+    void add(const nlohmann::ordered_json& spec);
+    void clear();
+    // The fault for this request, its use counted; none when no fault matches.
+    std::optional<Fault> take(const std::string& raw_path);
+    nlohmann::ordered_json to_json() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Fault> faults_;
+};
+
+}  // namespace devserver

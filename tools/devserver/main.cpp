@@ -1,0 +1,168 @@
+// devserver: the local stand-in for the three cloud services, for tests and the demo.
+// Listens on 127.0.0.1 only and prints "PORT <n>" as its first line. See README.md.
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "backend.h"
+#include "delivery.h"
+#include "faults.h"
+#include "request_log.h"
+
+namespace {
+
+using devserver::json;
+
+constexpr const char* kUsage =
+    "usage: devserver --data DIR [--port N] [--page-size N] [--api-key KEY] [--faults FILE]\n";
+
+struct Options {
+    devserver::BackendOptions backend;
+    int port = 0;
+    std::string faults_file;
+};
+
+bool parse_options(int argc, char** argv, Options& options) {
+    bool have_data = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return false;
+        const std::string value = argv[++i];
+        try {
+            if (arg == "--data") {
+                options.backend.data = value;
+                have_data = true;
+            } else if (arg == "--port") {
+                options.port = std::stoi(value);
+            } else if (arg == "--page-size") {
+                options.backend.page_size = std::stoul(value);
+            } else if (arg == "--api-key") {
+                options.backend.api_key = value;
+            } else if (arg == "--faults") {
+                options.faults_file = value;
+            } else {
+                return false;
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return have_data;
+}
+
+devserver::IncomingRequest incoming(const httplib::Request& req) {
+    devserver::IncomingRequest in;
+    in.method = req.method;
+    const auto q = req.target.find('?');
+    in.raw_path = req.target.substr(0, q);
+    in.raw_query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    for (const auto& [key, value] : req.params) in.params.emplace(key, value);
+    for (const auto& [name, value] : req.headers) {
+        // httplib files the peer's address among the headers; no client sent those.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+        in.headers.emplace_back(name, value);
+    }
+    in.body = req.body;
+    return in;
+}
+
+void reply_json(httplib::Response& res, const json& value, int status = 200) {
+    res.status = status;
+    res.set_content(value.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+// The control endpoints below /__: request log and faults.
+bool handle_control(const devserver::IncomingRequest& in, devserver::RequestLog& log,
+                    devserver::FaultTable& faults, httplib::Response& res) {
+    if (in.raw_path == "/__requests") {
+        if (in.method == "GET") {
+            reply_json(res, log.to_json());
+        } else if (in.method == "DELETE") {
+            log.clear();
+            reply_json(res, json::object());
+        } else {
+            reply_json(res, {{"error", "GET or DELETE"}}, 405);
+        }
+        return true;
+    }
+    if (in.raw_path == "/__faults") {
+        if (in.method == "GET") {
+            reply_json(res, faults.to_json());
+        } else if (in.method == "DELETE") {
+            faults.clear();
+            reply_json(res, json::object());
+        } else if (in.method == "POST") {
+            try {
+                faults.add(json::parse(in.body));
+                reply_json(res, faults.to_json());
+            } catch (const std::exception& e) {
+                reply_json(res, {{"error", e.what()}}, 400);
+            }
+        } else {
+            reply_json(res, {{"error", "GET, POST or DELETE"}}, 405);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse_options(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    devserver::Backend backend(options.backend);
+    devserver::RequestLog log;
+    devserver::FaultTable faults;
+    if (!options.faults_file.empty()) {
+        try {
+            std::ifstream in(options.faults_file, std::ios::binary);
+            if (!in) throw std::runtime_error("cannot read " + options.faults_file);
+            faults.add(json::parse(in));
+        } catch (const std::exception& e) {
+            std::cerr << "devserver: faults: " << e.what() << "\n";
+            return 2;
+        }
+    }
+
+    httplib::Server server;
+    // Stalled and trickling replies each hold a worker; keep enough for the rest.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_keep_alive_max_count(1);
+    const auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        const devserver::IncomingRequest in = incoming(req);
+        if (handle_control(in, log, faults, res)) return;
+        log.record(in);
+        const auto fault = faults.take(in.raw_path);
+        if (fault && fault->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+        devserver::deliver(res, backend.handle(in), fault);
+    };
+    const char* any = R"([\s\S]*)";
+    server.Get(any, handler);
+    server.Post(any, handler);
+    server.Put(any, handler);
+    server.Patch(any, handler);
+    server.Delete(any, handler);
+
+    int port = options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port("127.0.0.1");
+    } else if (!server.bind_to_port("127.0.0.1", port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        std::cerr << "devserver: cannot listen on 127.0.0.1:" << options.port << "\n";
+        return 1;
+    }
+    std::printf("PORT %d\n", port);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}

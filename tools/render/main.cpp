@@ -1,0 +1,111 @@
+// render: the export text of a project listing, for fixtures and for support.
+//   render --listing FILE --format txt|csv --unit m|cm|mm [--project NAME]... [--mapping FILE] [--user NAME]
+// FILE is a listing reply of the document store ({"documents": [...]}), decoded as the
+// program decodes it. The text goes to standard output, without a line feed at its end.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cloud/firebase_api.h"
+#include "shared/csv_export.h"
+#include "shared/export_error.h"
+#include "shared/rc_mapping.h"
+#include "shared/text_report.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: render --listing DATEI --format txt|csv --unit m|cm|mm [--project NAME]... "
+    "[--mapping DATEI] [--user NAME]\n";
+
+struct Options {
+    std::string listing;
+    std::string format;
+    std::string unit;
+    std::vector<std::string> projects;
+    std::optional<std::string> mapping;
+    std::string user;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return std::nullopt;
+        const std::string value = argv[i + 1];
+        if (arg == "--listing") o.listing = value;
+        else if (arg == "--format") o.format = value;
+        else if (arg == "--unit") o.unit = value;
+        else if (arg == "--project") o.projects.push_back(value);
+        else if (arg == "--mapping") o.mapping = value;
+        else if (arg == "--user") o.user = value;
+        else return std::nullopt;
+    }
+    if (o.listing.empty() || (o.format != "txt" && o.format != "csv") ||
+        (o.unit != "m" && o.unit != "cm" && o.unit != "mm")) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+struct Failure {
+    std::string message;
+};
+
+shared::ProjectMap read_listing(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure{"Datei nicht lesbar: " + path};
+    std::ostringstream text;
+    text << in.rdbuf();
+    cloud::json reply;
+    try {
+        reply = cloud::json::parse(text.str());
+    } catch (const nlohmann::json::exception&) {
+        throw Failure{"Keine gültige JSON-Datei: " + path};
+    }
+    shared::ProjectMap projects;
+    cloud::decode_project_listing(reply, projects);
+    return projects;
+}
+
+shared::ProjectMap pick(const shared::ProjectMap& all, const std::vector<std::string>& names) {
+    if (names.empty()) return all;
+    shared::ProjectMap chosen;
+    for (const auto& name : names) {
+        const shared::ProjectRecord* record = all.find(name);
+        if (record == nullptr) throw Failure{"Projekt nicht in der Liste: " + name};
+        chosen.insert_or_assign(name, *record);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    try {
+        const shared::ProjectMap projects = pick(read_listing(options->listing), options->projects);
+        std::optional<shared::RcMapping> mapping;
+        if (options->mapping) mapping = shared::read_rc_mapping_file(*options->mapping);
+        const shared::RcMapping* rc = mapping ? &*mapping : nullptr;
+        const std::string text = options->format == "txt"
+                                     ? shared::build_txt_content(options->user, projects, options->unit, rc)
+                                     : shared::build_csv_content(projects, options->unit, rc);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const Failure& f) {
+        std::cerr << f.message << "\n";
+    } catch (const std::exception& e) {
+        // Export errors and listing decode errors carry their German message text.
+        std::cerr << e.what() << "\n";
+    }
+    return 1;
+}
