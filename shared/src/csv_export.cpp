@@ -55,13 +55,12 @@ void append_header(std::string& out, std::string_view export_unit, bool has_gps,
     if (has_fam) out += ";Fam";
 }
 
-void append_row(std::string& out, const PointRow& r, std::string_view src_unit,
-                std::string_view export_unit, bool has_gps, bool has_fam,
-                const RcMapping* rc_mapping) {
+void append_row(std::string& out, const PointRow& r, const cells::Conversion& convert,
+                bool has_gps, bool has_fam, const RcMapping* rc_mapping) {
     append_field(out, fmt_id_view(r.id, rc_mapping));
-    append_number(out, cells::converted(r.x, src_unit, export_unit, r));
-    append_number(out, cells::converted(r.y, src_unit, export_unit, r));
-    append_number(out, cells::converted(r.z, src_unit, export_unit, r));
+    append_number(out, convert(r.x, r));
+    append_number(out, convert(r.y, r));
+    append_number(out, convert(r.z, r));
     if (has_gps) {  // the GPS values are not even read without their columns
         append_gps(out, r.lat, "Lat", 7, r);
         append_gps(out, r.lon, "Lon", 7, r);
@@ -96,9 +95,10 @@ void append_section(std::string& out, const std::string& name, const ProjectReco
     out += rc_format ? "RC" : "Standard";
     out += "]\n";
     append_header(out, export_unit, has_gps, has_fam, rc_format);
+    const cells::Conversion convert(record.unit, export_unit);
     for (const PointRow& r : record.rows) {
         out += '\n';
-        append_row(out, r, record.unit, export_unit, has_gps, has_fam, rc_mapping);
+        append_row(out, r, convert, has_gps, has_fam, rc_mapping);
     }
 }
 
@@ -123,7 +123,7 @@ std::string csv_header(std::string_view export_unit, bool has_gps, bool has_fam,
 std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_view export_unit,
                     bool has_gps, bool has_fam, const RcMapping* rc_mapping) {
     std::string out;
-    append_row(out, r, src_unit, export_unit, has_gps, has_fam, rc_mapping);
+    append_row(out, r, cells::Conversion(src_unit, export_unit), has_gps, has_fam, rc_mapping);
     return out;
 }
 

@@ -42,15 +42,22 @@ void pad_left_aligned(std::string& out, std::size_t start, std::size_t width) {
     if (length < width) out.append(width - length, ' ');
 }
 
-void pad_right_aligned(std::string& out, std::size_t start, std::size_t width) {
-    std::size_t length = utf8::count_code_points(std::string_view(out).substr(start));
-    if (length < width) out.insert(start, width - length, ' ');
+void append_right_aligned(std::string& out, std::string_view content, std::size_t width) {
+    if (content.size() < width) out.append(width - content.size(), ' ');
+    out += content;
 }
 
-std::optional<double> converted(std::optional<double> v, std::string_view src_unit,
-                                std::string_view export_unit, const PointRow& row) {
+Conversion::Conversion(std::string_view src_unit, std::string_view export_unit)
+    : src_unit_(src_unit),
+      export_unit_(export_unit),
+      src_factor_(unit_factor(src_unit)),
+      export_factor_(unit_factor(export_unit)) {}
+
+std::optional<double> Conversion::operator()(std::optional<double> v, const PointRow& row) const {
+    if (!v) return std::nullopt;
+    if (src_factor_ && export_factor_) return *v * *src_factor_ / *export_factor_;
     try {
-        return convert_value(v, src_unit, export_unit);
+        return convert_value(v, src_unit_, export_unit_);  // fails, naming the unit
     } catch (const ExportError& e) {
         throw ExportError(point_name(row) + ": " + e.what());
     }

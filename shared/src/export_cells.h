@@ -3,6 +3,7 @@
 // family for display, and filling cells to a width.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,14 +21,24 @@ double gps_number(const FieldValue& v, std::string_view column, const PointRow& 
 // ExportError for a non-empty one that is not a text.
 void append_family(std::string& out, const FieldValue& family, const PointRow& row);
 
-// Fills what was appended since `start` to `width` code points: blanks after it
-// (left-aligned) or before it (right-aligned). Longer contents stay whole.
+// Fills what was appended since `start` to `width` code points with blanks after it.
+// Widths are minimums: a longer content stays whole.
 void pad_left_aligned(std::string& out, std::size_t start, std::size_t width);
-void pad_right_aligned(std::string& out, std::size_t start, std::size_t width);
 
-// Converts a coordinate; a unit error gets the point added to its message.
-std::optional<double> converted(std::optional<double> v, std::string_view src_unit,
-                                std::string_view export_unit, const PointRow& row);
+// Appends `content` (ASCII, such as a number) with blanks before it up to `width`.
+void append_right_aligned(std::string& out, std::string_view content, std::size_t width);
+
+// convert_value for the rows of one project, with the unit factors looked up once.
+// A unit error gets the point added to its message.
+class Conversion {
+public:
+    Conversion(std::string_view src_unit, std::string_view export_unit);
+    std::optional<double> operator()(std::optional<double> v, const PointRow& row) const;
+
+private:
+    std::string_view src_unit_, export_unit_;
+    std::optional<double> src_factor_, export_factor_;
+};
 
 // Prefixes the message of an export failure with the project it happened in.
 [[noreturn]] void rethrow_in_project(const std::string& project_name);

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "export_cells.h"
-#include "shared/number_format.h"
+#include "number_chars.h"
 #include "shared/units.h"
 
 namespace shared {
@@ -58,9 +58,9 @@ void append_heading(std::string& out, bool rc_format) {
 
 void append_number_cell(std::string& out, std::optional<double> v, int decimals, std::size_t width) {
     out += "  ";
-    std::size_t start = out.size();
-    if (v) append_fixed(out, *v, decimals);
-    cells::pad_right_aligned(out, start, width);
+    char buf[number_chars::kBufferSize];
+    char* end = v ? number_chars::write_fixed(buf, *v, decimals) : buf;
+    cells::append_right_aligned(out, std::string_view(buf, end - buf), width);
 }
 
 // Latitude, longitude and altitude: an empty value gives an empty cell, also a zero.
@@ -71,8 +71,8 @@ void append_gps_cell(std::string& out, const FieldValue& v, std::string_view col
     append_number_cell(out, number, decimals, width);
 }
 
-void append_row(std::string& out, const PointRow& row, std::string_view src_unit,
-                std::string_view export_unit, const RcMapping* rc_mapping) {
+void append_row(std::string& out, const PointRow& row, const cells::Conversion& convert,
+                const RcMapping* rc_mapping) {
     out += "  ";
     std::size_t start = out.size();
     out += fmt_id_view(row.id, rc_mapping);
@@ -83,9 +83,9 @@ void append_row(std::string& out, const PointRow& row, std::string_view src_unit
     cells::append_family(out, row.family, row);
     cells::pad_left_aligned(out, start, 8);
 
-    append_number_cell(out, cells::converted(row.x, src_unit, export_unit, row), 4, 12);
-    append_number_cell(out, cells::converted(row.y, src_unit, export_unit, row), 4, 12);
-    append_number_cell(out, cells::converted(row.z, src_unit, export_unit, row), 4, 12);
+    append_number_cell(out, convert(row.x, row), 4, 12);
+    append_number_cell(out, convert(row.y, row), 4, 12);
+    append_number_cell(out, convert(row.z, row), 4, 12);
     append_gps_cell(out, row.lat, "Lat", 6, 12, row);
     append_gps_cell(out, row.lon, "Lon", 6, 12, row);
     append_gps_cell(out, row.alt, "Alt[m]", 1, 8, row);
@@ -110,9 +110,10 @@ void append_project(std::string& out, const std::string& name, const ProjectReco
         append_heading(out, rc_format);
         out += '\n';
         append_rule(out, "-", 90, "  ");
+        const cells::Conversion convert(record.unit, export_unit);
         for (const PointRow& row : record.rows) {
             out += '\n';
-            append_row(out, row, record.unit, export_unit, rc_mapping);
+            append_row(out, row, convert, rc_mapping);
         }
     }
     out += '\n';  // the block's closing empty line

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -73,6 +76,39 @@ TEST(GeneralFormat, WritesLikePrintfG) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_general(c.value, c.digits), c.want) << c.value;
+    }
+}
+
+// The row loops take a shortcut for few decimals; it must agree with to_chars, which
+// rounds the exact binary value, on every kind of double.
+TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, 9.99995, 0.99999999995,
+                                  4.9e-324, 2.2250738585072014e-308, 18446744073709549568.0,
+                                  18446744073709551616.0, 9007199254740993.0, 1e19, 0.125};
+    for (int i = 0; i < 20000; ++i) {
+        // any bit pattern with a binary exponent from -80 to 70
+        std::uint64_t bits = next();
+        std::uint64_t exponent = 1023 - 80 + (next() % 151);
+        bits = (bits & 0x800FFFFFFFFFFFFFULL) | (exponent << 52);
+        values.push_back(std::bit_cast<double>(bits));
+        // small dyadic fractions, many of them exact decimal ties
+        double dyadic = std::ldexp(static_cast<double>(next() % 100000), -static_cast<int>(next() % 24));
+        values.push_back(next() % 2 ? dyadic : -dyadic);
+    }
+    for (double v : values) {
+        for (int decimals : {0, 1, 2, 4, 6, 7, 9, 12}) {
+            char buf[400];
+            auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+            ASSERT_EQ(format_fixed(v, decimals), std::string(buf, end))
+                << std::hexfloat << v << " with " << decimals;
+        }
     }
 }
 
