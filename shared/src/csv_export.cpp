@@ -10,10 +10,17 @@ namespace {
 
 bool is_rc_format(const RcMapping* rc_mapping) { return rc_mapping != nullptr && !rc_mapping->empty(); }
 
+bool needs_quotes(std::string_view field) {
+    for (char c : field) {
+        if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
+
 // A field holding ";", a double quote or a line break would shift or split the columns
 // of every reader: such a field goes in double quotes, inner quotes doubled (RFC 4180).
 void append_field(std::string& out, std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         out += field;
         return;
     }
@@ -27,7 +34,7 @@ void append_field(std::string& out, std::string_view field) {
 
 // Like append_field for a text already appended at `start`; quotes are rare.
 void quote_appended_if_needed(std::string& out, std::size_t start) {
-    if (out.find_first_of(";\"\r\n", start) == std::string::npos) return;
+    if (!needs_quotes(std::string_view(out).substr(start))) return;
     std::string field = out.substr(start);
     out.resize(start);
     append_field(out, field);

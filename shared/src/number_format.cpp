@@ -1,9 +1,11 @@
 #include "shared/number_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "number_chars.h"
 
@@ -22,68 +24,127 @@ char* write_special(char* buf, double v) {
     return buf + length;
 }
 
-constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                    100000, 1000000, 10000000, 100000000, 1000000000};
 #ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 uint128;
+
+constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr int kFastDecimals = 9;
 
-// %.Nf for N <= 9 and |v| < 2^64 in integer arithmetic: v = m * 2^e exactly, so the
-// integer part and the N decimals, rounded half to even, follow from shifts of m. The
-// result is the same as to_chars gives, only without its general machinery.
-bool write_fixed_fast(char*& out, double v, int decimals) {
-    int exponent = 0;
-    double fraction = std::frexp(std::fabs(v), &exponent);  // |v| = fraction * 2^exponent
-    if (exponent > 64) return false;
-    // m: the 53-bit significand as an integer; |v| = m * 2^(exponent - 53)
-    auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    int shift = 53 - exponent;  // |v| = m / 2^shift
-
+// |v| rounded to a number of decimals: integer part and decimals as whole numbers.
+struct FixedDigits {
     std::uint64_t integer_part = 0;
-    std::uint64_t decimals_value = 0;
+    std::uint64_t decimals_value = 0;  // below 10^decimals
+};
+
+// The rows' numbers are written by these shortcuts in integer arithmetic, exact like
+// to_chars but without its general machinery: |v| = m / 2^shift with m the 53-bit
+// significand, so the integer part and the decimals, rounded half to even, follow from
+// shifts of m. Handles decimals <= 9 and |v| < 2^64; nullopt otherwise.
+std::optional<FixedDigits> round_fixed(double v, int decimals) {
+    if (decimals < 0 || decimals > kFastDecimals) return std::nullopt;
+    // |v| = m / 2^shift, read from the bits: 52 stored bits and the implicit leading one
+    // (none for subnormals, whose exponent is that of the smallest normal).
+    auto bits = std::bit_cast<std::uint64_t>(v);
+    auto biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased_exponent != 0) m |= std::uint64_t{1} << 52;
+    int shift = 1075 - (biased_exponent != 0 ? biased_exponent : 1);
+    if (shift < -11) return std::nullopt;  // |v| >= 2^64
+
+    FixedDigits d;
     const std::uint64_t scale = kPow10[decimals];
     if (shift <= 0) {
-        integer_part = m << -shift;  // exponent <= 64, so it fits
-    } else {
-        std::uint64_t fraction_bits = 0;
-        if (shift < 64) {
-            integer_part = m >> shift;
-            fraction_bits = m & ((std::uint64_t{1} << shift) - 1);
-        } else {
-            fraction_bits = m;  // the integer part is 0
-        }
-        // fraction_bits / 2^shift < 1, times 10^decimals, rounded half to even.
-        if (shift <= 127 - 30) {
-            uint128 product = static_cast<uint128>(fraction_bits) * scale;
-            uint128 quotient = product >> shift;
-            uint128 remainder = product - (quotient << shift);
-            uint128 half = static_cast<uint128>(1) << (shift - 1);
-            decimals_value = static_cast<std::uint64_t>(quotient);
-            // On a tie the last written digit decides: the last decimal, or with no
-            // decimals the units digit.
-            bool last_odd = ((decimals > 0 ? decimals_value : integer_part) & 1) != 0;
-            if (remainder > half || (remainder == half && last_odd)) {
-                ++decimals_value;
-            }
-        }  // else: below 2^-44 after scaling, so the decimals round to zero
-        if (decimals_value == scale) {
-            decimals_value = 0;
-            if (integer_part == UINT64_MAX) return false;
-            ++integer_part;
+        d.integer_part = m << -shift;  // below 2^64, checked above
+        return d;
+    }
+    std::uint64_t fraction_bits = m;  // with shift >= 64 the integer part is 0
+    if (shift < 64) {
+        d.integer_part = m >> shift;
+        fraction_bits = m & ((std::uint64_t{1} << shift) - 1);
+    }
+    // fraction_bits / 2^shift < 1, times 10^decimals (< 2^30), rounded half to even.
+    if (shift <= 127 - 30) {
+        uint128 product = static_cast<uint128>(fraction_bits) * scale;
+        uint128 quotient = product >> shift;
+        uint128 remainder = product - (quotient << shift);
+        uint128 half = static_cast<uint128>(1) << (shift - 1);
+        d.decimals_value = static_cast<std::uint64_t>(quotient);
+        // On a tie the last written digit decides: the last decimal, or with no
+        // decimals the units digit.
+        bool last_odd = ((decimals > 0 ? d.decimals_value : d.integer_part) & 1) != 0;
+        if (remainder > half || (remainder == half && last_odd)) ++d.decimals_value;
+    }  // else: below 2^-44 after scaling, so the decimals round to zero
+    if (d.decimals_value == scale) {
+        d.decimals_value = 0;
+        if (d.integer_part == UINT64_MAX) return std::nullopt;
+        ++d.integer_part;
+    }
+    return d;
+}
+
+int digit_count(std::uint64_t n) {
+    int count = 1;
+    for (std::uint64_t limit = 10; count < 20 && n >= limit; limit *= 10) ++count;
+    return count;
+}
+
+// Significant digits of the rounded number, 0 when it is zero.
+int significant_digits(const FixedDigits& d, int decimals) {
+    if (d.integer_part != 0) return digit_count(d.integer_part) + decimals;
+    return d.decimals_value != 0 ? digit_count(d.decimals_value) : 0;
+}
+
+char* write_digits(char* out, bool negative, const FixedDigits& d, int decimals, bool drop_trailing_zeros) {
+    if (negative) *out++ = '-';
+    out = std::to_chars(out, out + 20, d.integer_part).ptr;
+    std::uint64_t rest = d.decimals_value;
+    if (drop_trailing_zeros) {
+        while (decimals > 0 && rest % 10 == 0) {
+            rest /= 10;
+            --decimals;
         }
     }
-
-    if (std::signbit(v)) *out++ = '-';
-    out = std::to_chars(out, out + 20, integer_part).ptr;
     if (decimals > 0) {
         *out++ = '.';
         for (int i = decimals - 1; i >= 0; --i) {
-            out[i] = static_cast<char>('0' + decimals_value % 10);
-            decimals_value /= 10;
+            out[i] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
         }
         out += decimals;
     }
+    return out;
+}
+
+bool write_fixed_fast(char*& out, double v, int decimals) {
+    auto d = round_fixed(v, decimals);
+    if (!d) return false;
+    out = write_digits(out, std::signbit(v), *d, decimals, false);
     return true;
+}
+
+// %.Pg where it comes out in plain notation with at most 9 decimals: the decimal
+// exponent X of v rounded to P digits decides on P-1-X decimals, trailing zeros dropped.
+// Zero and the exponent notation are left to to_chars.
+bool write_general_fast(char*& out, double v, int precision) {
+    if (v == 0.0 || precision > kFastDecimals) return false;
+    // A first guess at X from the binary exponent (a lower bound), corrected by the
+    // digits it gives.
+    int binary_exponent = static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF) - 1023;
+    int x = static_cast<int>(std::floor(binary_exponent * 0.30102999566398119521));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (x < -4 || x >= precision) return false;  // exponent notation
+        int decimals = precision - 1 - x;
+        auto d = round_fixed(v, decimals);
+        if (!d) return false;
+        int digits = significant_digits(*d, decimals);
+        if (digits == precision) {
+            out = write_digits(out, std::signbit(v), *d, decimals, true);
+            return true;
+        }
+        x += digits > precision ? 1 : -1;
+    }
+    return false;
 }
 #endif
 
@@ -95,7 +156,7 @@ char* write_fixed(char* buf, double v, int decimals) {
     if (decimals > kMaxDigits) decimals = kMaxDigits;
 #ifdef __SIZEOF_INT128__
     char* out = buf;
-    if (decimals <= kFastDecimals && write_fixed_fast(out, v, decimals)) return out;
+    if (write_fixed_fast(out, v, decimals)) return out;
 #endif
     return std::to_chars(buf, buf + kBufferSize, v, std::chars_format::fixed, decimals).ptr;
 }
@@ -103,7 +164,12 @@ char* write_fixed(char* buf, double v, int decimals) {
 char* write_general(char* buf, double v, int precision) {
     if (!std::isfinite(v)) return write_special(buf, v);
     if (precision < 0) precision = 6;
+    if (precision == 0) precision = 1;  // as printf: no digits means one
     if (precision > kMaxDigits) precision = kMaxDigits;
+#ifdef __SIZEOF_INT128__
+    char* out = buf;
+    if (write_general_fast(out, v, precision)) return out;
+#endif
     return std::to_chars(buf, buf + kBufferSize, v, std::chars_format::general, precision).ptr;
 }
 

@@ -79,9 +79,9 @@ TEST(GeneralFormat, WritesLikePrintfG) {
     }
 }
 
-// The row loops take a shortcut for few decimals; it must agree with to_chars, which
-// rounds the exact binary value, on every kind of double.
-TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
+// The row loops take shortcuts for the common cases; they must agree with to_chars,
+// which rounds the exact binary value, on every kind of double.
+std::vector<double> sample_doubles() {
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     auto next = [&state] {
         state ^= state << 13;
@@ -91,7 +91,8 @@ TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
     };
     std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, 9.99995, 0.99999999995,
                                   4.9e-324, 2.2250738585072014e-308, 18446744073709549568.0,
-                                  18446744073709551616.0, 9007199254740993.0, 1e19, 0.125};
+                                  18446744073709551616.0, 9007199254740993.0, 1e19, 0.125,
+                                  999999.5, 99999.95, 0.000099999995, 0.0001, 1e-5};
     for (int i = 0; i < 20000; ++i) {
         // any bit pattern with a binary exponent from -80 to 70
         std::uint64_t bits = next();
@@ -101,13 +102,33 @@ TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
         // small dyadic fractions, many of them exact decimal ties
         double dyadic = std::ldexp(static_cast<double>(next() % 100000), -static_cast<int>(next() % 24));
         values.push_back(next() % 2 ? dyadic : -dyadic);
+        // short decimals and values just below a power of ten, where rounding carries
+        double decimal = static_cast<double>(next() % 10000000) / std::pow(10.0, next() % 13);
+        values.push_back(decimal);
+        double below = (std::pow(10.0, next() % 10) - 0.5) / std::pow(10.0, next() % 12);
+        values.push_back(-below);
     }
-    for (double v : values) {
+    return values;
+}
+
+TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
+    for (double v : sample_doubles()) {
         for (int decimals : {0, 1, 2, 4, 6, 7, 9, 12}) {
             char buf[400];
             auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
             ASSERT_EQ(format_fixed(v, decimals), std::string(buf, end))
                 << std::hexfloat << v << " with " << decimals;
+        }
+    }
+}
+
+TEST(GeneralFormat, AgreesWithToCharsAcrossTheRange) {
+    for (double v : sample_doubles()) {
+        for (int precision : {0, 1, 2, 6, 9, 12}) {
+            char buf[400];
+            auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision).ptr;
+            ASSERT_EQ(format_general(v, precision), std::string(buf, end))
+                << std::hexfloat << v << " with " << precision;
         }
     }
 }
