@@ -1,0 +1,81 @@
+// Reading the cloud settings file: what is missing or refused is named with the path.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "window/settings_file.h"
+
+using namespace user_export;
+
+namespace {
+
+const char* kComplete =
+    "; comment\n"
+    "[other]\napi_key = wrong\n"
+    "[cloud]\n"
+    "api_key = AIzaSyA-0123456789abcdefghijklmnopqrstu\n"
+    "project_id = demo-project\n"
+    "bucket = demo-project.appspot.com\n"
+    "account_domain = vermessung.example\n"
+    "auth_endpoint = http://127.0.0.1:9099/identitytoolkit.googleapis.com/\n"
+    "firestore_endpoint = https://firestore.googleapis.com\n"
+    "storage_endpoint = http://localhost:8080\n";
+
+}  // namespace
+
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const QByteArray& content) {
+        const QString path = dir.filePath(QStringLiteral("user_export.ini"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(content);
+        return path;
+    }
+
+private Q_SLOTS:
+    void complete_file() {
+        const LoadedSettings s = load_settings(write(kComplete));
+        QVERIFY2(s.problem.isEmpty(), qPrintable(s.problem));
+        QVERIFY(s.settings);
+        QCOMPARE(QString::fromStdString(s.settings->API_KEY), QStringLiteral("AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+        QCOMPARE(QString::fromStdString(s.settings->BUCKET), QStringLiteral("demo-project.appspot.com"));
+        // A trailing "/" of an endpoint does not double the one the requests add.
+        QCOMPARE(QString::fromStdString(s.settings->AUTH_URL()),
+                 QStringLiteral("http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1/"
+                                "accounts:signInWithPassword?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+        QCOMPARE(QString::fromStdString(s.settings->FS_BASE()),
+                 QStringLiteral("https://firestore.googleapis.com/v1/projects/demo-project/databases/(default)/documents"));
+    }
+
+    void missing_file_names_the_path() {
+        const LoadedSettings s = load_settings(dir.filePath(QStringLiteral("nirgends.ini")));
+        QVERIFY(!s.settings);
+        QVERIFY(s.problem.contains(QStringLiteral("nicht gefunden")));
+        QVERIFY(s.problem.contains(QStringLiteral("nirgends.ini")));
+    }
+
+    void missing_keys_are_listed() {
+        QByteArray content(kComplete);
+        content.replace("bucket = demo-project.appspot.com\n", "bucket =\n");
+        content.replace("account_domain = vermessung.example\n", "");
+        const LoadedSettings s = load_settings(write(content));
+        QVERIFY(!s.settings);
+        QVERIFY2(s.problem.contains(QStringLiteral("bucket, account_domain")), qPrintable(s.problem));
+        QVERIFY(s.problem.contains(QStringLiteral("user_export.ini")));
+    }
+
+    void plain_http_only_on_loopback() {
+        QByteArray content(kComplete);
+        content.replace("https://firestore.googleapis.com", "http://firestore.googleapis.com");
+        const LoadedSettings s = load_settings(write(content));
+        QVERIFY(!s.settings);
+        QVERIFY2(s.problem.contains(QStringLiteral("firestore_endpoint")), qPrintable(s.problem));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsFileTest)
+#include "settings_file_test.moc"

@@ -1,0 +1,136 @@
+#pragma once
+// The one window of the program: the sign-in card, the main screen and their handlers.
+// Every handler runs synchronously on the GUI thread.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/rc_mapping.h"
+#include "shared/records.h"
+#include "window/settings_file.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+namespace user_export {
+
+class Dialogs;
+
+// One loaded scan photo: the file as stored, and its name.
+struct PhotoEntry {
+    std::string bytes;
+    QString file_name;
+};
+
+// What start-up hands the window; fixed for the whole run.
+struct Startup {
+    shared::RcMapping rc_mapping;  // empty: only the standard ID format is offered
+    LoadedSettings settings;
+    bool imaging_ok = false;
+    Dialogs* dialogs = nullptr;  // not owned
+};
+
+class App : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit App(Startup startup, QWidget* parent = nullptr);
+    ~App() override;
+
+    // Handlers and state are public so that the window tests can drive and read them.
+    void _build_ui();
+    void _clear_ph(QLineEdit* entry, const QString& placeholder);
+    void _restore_ph(QLineEdit* entry, const QString& placeholder);
+    void _on_proj_select();
+    void _load_proj_photos(const QString& proj_name);
+    void _open_photo_popup(int index);
+    void _login();
+    void _logout();
+    void _load_data();
+    const shared::RcMapping* _get_rc_mapping() const;
+    void _refresh_preview();
+    void _set_preview(const QString& text);
+    void _save();
+    void _download_photos();
+
+    // The signed-in state: all three present or all three absent.
+    std::optional<QString> _token;
+    std::optional<QString> _uid;
+    std::optional<QString> _username;
+
+    shared::ProjectMap _projects;
+    std::optional<QString> _sel_proj;
+    QList<QPixmap> _photo_imgs;
+    std::vector<PhotoEntry> _photo_data;
+    bool _ph_pass_active = true;
+    QString _fmt_var = QStringLiteral("Human Readable");
+    QString _unit_var = QStringLiteral("m");
+    QString _id_var = QStringLiteral("ID Standard");
+    // False while the preview does not show an export of the current selection and choices.
+    bool _preview_built = false;
+    // The text the preview shows, exactly as built (the view itself may fold some characters).
+    QString _preview_text;
+
+    QFrame* _login_frame = nullptr;
+    QLineEdit* _e_user = nullptr;
+    QLineEdit* _e_pass = nullptr;
+    QPushButton* _btn_login = nullptr;
+    QLabel* _login_err = nullptr;
+    QFrame* _main_frame = nullptr;
+    QLabel* _lbl_user = nullptr;
+    QPushButton* _btn_logout = nullptr;
+    QListWidget* _lb_proj = nullptr;
+    QLabel* _lbl_proj_info = nullptr;
+    QComboBox* _cb_fmt = nullptr;
+    QComboBox* _cb_unit = nullptr;
+    QComboBox* _cb_id = nullptr;
+    QPushButton* _btn_save = nullptr;
+    QPushButton* _btn_photos = nullptr;
+    QLabel* _lbl_info = nullptr;
+    QPlainTextEdit* _preview = nullptr;
+    QLabel* _lbl_photo_count = nullptr;
+    QScrollArea* _photo_canvas = nullptr;
+    QWidget* _photo_inner = nullptr;
+    QLabel* _status = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* _build_login_card(QWidget* parent);
+    QWidget* _build_main_screen(QWidget* parent);
+    QWidget* _build_top_bar(QWidget* parent);
+    QWidget* _build_project_panel(QWidget* parent);
+    QWidget* _build_right_side(QWidget* parent);
+    QWidget* _build_control_bar(QWidget* parent);
+    QWidget* _build_preview_bar(QWidget* parent);
+    QWidget* _build_photo_strip(QWidget* parent);
+    QWidget* _build_status_bar(QWidget* parent);
+    void _bind();
+    void _place_login_card();
+    void _set_login_message(const QString& text);
+    void _clear_photo_cells();
+    void _add_photo_cell(const QPixmap& thumb, const QString& file_name, int index);
+    bool _signed_in() const;
+    void _flush_display();
+
+    QWidget* _root = nullptr;
+    shared::RcMapping _rc_mapping;
+    LoadedSettings _settings;
+    bool _imaging_ok = false;
+    Dialogs* _dialogs = nullptr;
+};
+
+}  // namespace user_export

@@ -1,0 +1,452 @@
+// The constructor and the building of both screens, each widget once.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextOption>
+#include <QVBoxLayout>
+
+#include "window/app.h"
+#include "window/handler_guard.h"
+#include "window/theme.h"
+
+namespace user_export {
+namespace {
+
+const QString kUserPlaceholder = QStringLiteral("Benutzername");
+const QString kPassPlaceholder = QStringLiteral("Passwort");
+
+// A frame in `background` with a 1-pixel border in BORDER.
+QFrame* bordered_frame(QWidget* parent, const QString& background) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("bordered"));
+    frame->setStyleSheet(QStringLiteral("QFrame#bordered { background-color: %1; border: 1px solid %2; }")
+                             .arg(background, BORDER));
+    return frame;
+}
+
+QWidget* plain_area(QWidget* parent, const QString& background) {
+    auto* w = new QWidget(parent);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(colours(background));
+    return w;
+}
+
+QFrame* stripe(QWidget* parent, const QString& colour, int height) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(height);
+    line->setStyleSheet(colours(colour));
+    return line;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QString& fg, const QString& bg,
+              const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(colours(bg, fg));
+    l->setFont(font);
+    return l;
+}
+
+QLineEdit* entry(QWidget* parent, const QString& placeholder) {
+    auto* e = new QLineEdit(placeholder, parent);
+    e->setFont(UI_FONT());
+    e->setFrame(false);
+    return e;
+}
+
+void style_splitter(QSplitter* splitter) {
+    splitter->setHandleWidth(4);
+    splitter->setChildrenCollapsible(false);
+    splitter->setContentsMargins(0, 0, 0, 0);
+}
+
+QComboBox* drop_down(QWidget* parent, const QStringList& choices, int chars) {
+    auto* combo = new QComboBox(parent);
+    combo->addItems(choices);
+    combo->setEditable(false);
+    combo->setFont(UI_FONT());
+    combo->setMinimumContentsLength(chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+}  // namespace
+
+App::App(Startup startup, QWidget* parent)
+    : QMainWindow(parent),
+      _rc_mapping(std::move(startup.rc_mapping)),
+      _settings(std::move(startup.settings)),
+      _imaging_ok(startup.imaging_ok),
+      _dialogs(startup.dialogs) {
+    setWindowTitle(QStringLiteral("Kontrollziele — Benutzer Export"));
+    resize(1100, 740);
+    setMinimumSize(800, 580);
+    setStyleSheet(QStringLiteral("QMainWindow { background-color: %1; }").arg(BG_BASE));
+    _build_ui();
+}
+
+App::~App() = default;
+
+void App::_build_ui() {
+    if (qApp) qApp->setStyleSheet(build_style_sheet());
+
+    _root = plain_area(this, BG_BASE);
+    setCentralWidget(_root);
+    auto* root_layout = new QVBoxLayout(_root);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    root_layout->setSpacing(0);
+
+    _ph_pass_active = true;
+    _fmt_var = QStringLiteral("Human Readable");
+    _unit_var = QStringLiteral("m");
+    _id_var = QStringLiteral("ID Standard");
+
+    _login_frame = static_cast<QFrame*>(_build_login_card(_root));
+    _main_frame = static_cast<QFrame*>(_build_main_screen(_root));
+    root_layout->addWidget(_main_frame);
+    _main_frame->hide();
+
+    _root->installEventFilter(this);
+    _login_frame->raise();
+    _login_frame->show();
+    _place_login_card();
+    if (_settings.settings == std::nullopt) _set_login_message(_settings.problem);
+
+    _bind();
+    // No entry has the keyboard focus at start, so both show their placeholders.
+    _root->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* App::_build_login_card(QWidget* parent) {
+    QFrame* card = bordered_frame(parent, BG_CARD);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(stripe(card, ACCENT, 2));
+
+    QWidget* inner = plain_area(card, BG_CARD);
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(24, 20, 24, 20);
+    col->setSpacing(0);
+    layout->addWidget(inner);
+
+    col->addWidget(label(inner, QStringLiteral("Kontrollziele  ·  Export"), FG_MAIN, BG_CARD, ui_font(11, true)));
+    col->addSpacing(2);
+    col->addWidget(label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB,
+                         BG_CARD, UI_FONT()));
+    col->addSpacing(14 + 3);
+    _e_user = entry(inner, kUserPlaceholder);
+    col->addWidget(_e_user);
+    col->addSpacing(3 + 3);
+    _e_pass = entry(inner, kPassPlaceholder);
+    col->addWidget(_e_pass);
+    col->addSpacing(3 + 6);
+    _btn_login = new QPushButton(QStringLiteral("  Anmelden  "), inner);
+    _btn_login->setFont(ui_font(9, true));
+    col->addWidget(_btn_login);
+    col->addSpacing(6);
+    _login_err = label(inner, QString(), DANGER, BG_CARD, UI_FONT());
+    _login_err->setWordWrap(true);
+    _login_err->setMaximumWidth(280);
+    _login_err->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(_login_err, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget* App::_build_main_screen(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setStyleSheet(colours(BG_BASE));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_build_top_bar(frame));
+
+    auto* split = new QSplitter(Qt::Horizontal, frame);
+    style_splitter(split);
+    QWidget* left = _build_project_panel(split);
+    QWidget* right = _build_right_side(split);
+    left->setMinimumWidth(180);
+    right->setMinimumWidth(500);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 1100 - 220 - 4});
+    layout->addWidget(split, 1);
+
+    layout->addWidget(_build_status_bar(frame));
+    return frame;
+}
+
+QWidget* App::_build_top_bar(QWidget* parent) {
+    QFrame* bar = bordered_frame(parent, BG_PANEL);
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(stripe(bar, ACCENT, 2));
+    QWidget* row = plain_area(bar, BG_PANEL);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 8, 14, 8);
+    _lbl_user = label(row, QString(), ACCENT, BG_PANEL, ui_font(9, true));
+    h->addWidget(_lbl_user);
+    h->addStretch(1);
+    _btn_logout = new QPushButton(QStringLiteral("Abmelden"), row);
+    h->addWidget(_btn_logout);
+    layout->addWidget(row);
+    return bar;
+}
+
+QWidget* App::_build_project_panel(QWidget* parent) {
+    QFrame* panel = bordered_frame(parent, BG_CARD);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(1, 1, 1, 1);
+    col->setSpacing(0);
+
+    QLabel* heading = label(panel, QStringLiteral("PROJEKTE"), FG_LABEL, BG_CARD, ui_font(8, true));
+    heading->setContentsMargins(10, 10, 10, 4);
+    col->addWidget(heading);
+
+    QWidget* list_area = plain_area(panel, BG_CARD);
+    auto* list_layout = new QVBoxLayout(list_area);
+    list_layout->setContentsMargins(4, 0, 4, 8);
+    _lb_proj = new QListWidget(list_area);
+    _lb_proj->setSelectionMode(QAbstractItemView::SingleSelection);
+    _lb_proj->setFont(UI_FONT());
+    _lb_proj->setFrameShape(QFrame::NoFrame);
+    _lb_proj->setFocusPolicy(Qt::NoFocus);
+    _lb_proj->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _lb_proj->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _lb_proj->viewport()->setCursor(Qt::PointingHandCursor);
+    list_layout->addWidget(_lb_proj);
+    col->addWidget(list_area, 1);
+
+    _lbl_proj_info = label(panel, QString(), FG_SUB, BG_CARD, ui_font(8));
+    _lbl_proj_info->setWordWrap(true);
+    _lbl_proj_info->setContentsMargins(10, 0, 10, 8);
+    _lbl_proj_info->setMaximumWidth(180 + 20);
+    _lbl_proj_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(_lbl_proj_info);
+    return panel;
+}
+
+QWidget* App::_build_right_side(QWidget* parent) {
+    QWidget* side = plain_area(parent, BG_BASE);
+    auto* col = new QVBoxLayout(side);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(_build_control_bar(side));
+    col->addWidget(_build_preview_bar(side));
+
+    auto* split = new QSplitter(Qt::Vertical, side);
+    style_splitter(split);
+    QWidget* preview_area = plain_area(split, BG_CODE);
+    preview_area->setMinimumHeight(120);
+    auto* preview_layout = new QVBoxLayout(preview_area);
+    preview_layout->setContentsMargins(0, 0, 0, 0);
+    _preview = new QPlainTextEdit(preview_area);
+    _preview->setObjectName(QStringLiteral("preview"));
+    _preview->setReadOnly(true);
+    _preview->setFont(MONO_FONT());
+    _preview->setFrameShape(QFrame::NoFrame);
+    _preview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _preview->setWordWrapMode(QTextOption::WrapAnywhere);
+    _preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    preview_layout->addWidget(_preview);
+
+    QWidget* strip = _build_photo_strip(split);
+    strip->setMinimumHeight(40);
+    split->addWidget(preview_area);
+    split->addWidget(strip);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({740 - 200 - 160, 160});
+    col->addWidget(split, 1);
+    return side;
+}
+
+QWidget* App::_build_control_bar(QWidget* parent) {
+    QFrame* bar = bordered_frame(parent, BG_CARD);
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(1, 1, 1, 1);
+    QWidget* row = plain_area(bar, BG_CARD);
+    outer->addWidget(row);
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(14, 10, 14, 10);
+    grid->setHorizontalSpacing(0);
+
+    // A control label: row 0, column 2 × index, 12 characters wide.
+    auto lbl = [&](const QString& text, int index) {
+        QLabel* l = label(row, text, FG_LABEL, BG_CARD, ui_font(8, true));
+        l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('0')) * 12);
+        grid->addWidget(l, 0, 2 * index, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    auto padded = [&](QWidget* w, int column, int left, int right) {
+        QWidget* cell = new QWidget(row);
+        auto* h = new QHBoxLayout(cell);
+        h->setContentsMargins(left, 0, right, 0);
+        h->addWidget(w);
+        grid->addWidget(cell, 0, column, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+
+    lbl(QStringLiteral("ANZEIGE"), 0);
+    _cb_fmt = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")}, 16);
+    padded(_cb_fmt, 1, 4, 16);
+    lbl(QStringLiteral("EINHEIT"), 1);
+    _cb_unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")}, 8);
+    padded(_cb_unit, 3, 4, 16);
+    lbl(QStringLiteral("ID-FORMAT"), 2);
+    _cb_id = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")}, 16);
+    _cb_id->setEnabled(!_rc_mapping.empty());
+    padded(_cb_id, 5, 4, 16);
+    _btn_save = new QPushButton(QStringLiteral("Speichern…"), row);
+    padded(_btn_save, 6, 4, 4);
+    _btn_photos = new QPushButton(QStringLiteral("📷 Fotos…"), row);
+    padded(_btn_photos, 7, 4, 0);
+    grid->setColumnStretch(8, 1);
+    return bar;
+}
+
+QWidget* App::_build_preview_bar(QWidget* parent) {
+    QFrame* bar = bordered_frame(parent, BG_PANEL);
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(1, 1, 1, 1);
+    QWidget* row = plain_area(bar, BG_PANEL);
+    outer->addWidget(row);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 5, 14, 5);
+    h->addWidget(label(row, QStringLiteral("VORSCHAU"), FG_SUB, BG_PANEL, ui_font(8, true)));
+    h->addStretch(1);
+    _lbl_info = label(row, QString(), ACCENT, BG_PANEL, UI_FONT());
+    h->addWidget(_lbl_info);
+    return bar;
+}
+
+QWidget* App::_build_photo_strip(QWidget* parent) {
+    QFrame* strip = bordered_frame(parent, BG_PANEL);
+    auto* col = new QVBoxLayout(strip);
+    col->setContentsMargins(1, 1, 1, 1);
+    col->setSpacing(0);
+    col->addWidget(stripe(strip, BORDER, 1));
+
+    QWidget* header = plain_area(strip, BG_PANEL);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(10, 4, 10, 4);
+    h->setSpacing(0);
+    h->addWidget(label(header, QStringLiteral("SCAN-FOTOS"), FG_LABEL, BG_PANEL, ui_font(8, true)));
+    _lbl_photo_count = label(header, QString(), FG_SUB, BG_PANEL, UI_FONT());
+    _lbl_photo_count->setContentsMargins(8, 0, 8, 0);
+    h->addWidget(_lbl_photo_count);
+    h->addStretch(1);
+    col->addWidget(header);
+
+    QWidget* canvas_area = plain_area(strip, BG_PANEL);
+    auto* canvas_layout = new QVBoxLayout(canvas_area);
+    canvas_layout->setContentsMargins(4, 0, 4, 4);
+    _photo_canvas = new QScrollArea(canvas_area);
+    _photo_canvas->setObjectName(QStringLiteral("photo_canvas"));
+    _photo_canvas->setFrameShape(QFrame::NoFrame);
+    _photo_canvas->setFocusPolicy(Qt::NoFocus);
+    _photo_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _photo_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _photo_canvas->setWidgetResizable(false);
+    _photo_canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _photo_canvas->viewport()->setStyleSheet(colours(BG_CODE));
+    _photo_inner = new QWidget;
+    _photo_inner->setObjectName(QStringLiteral("photo_inner"));
+    _photo_inner->setAttribute(Qt::WA_StyledBackground, true);
+    auto* cells = new QHBoxLayout(_photo_inner);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    // The frame takes exactly its cells' size, so the scroll range always matches them.
+    cells->setSizeConstraint(QLayout::SetFixedSize);
+    _photo_canvas->setWidget(_photo_inner);
+    canvas_layout->addWidget(_photo_canvas);
+    col->addWidget(canvas_area, 1);
+    return strip;
+}
+
+QWidget* App::_build_status_bar(QWidget* parent) {
+    QFrame* bar = bordered_frame(parent, BG_PANEL);
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(1, 1, 1, 1);
+    _status = label(bar, QString(), FG_SUB, BG_PANEL, UI_FONT());
+    _status->setContentsMargins(14, 4, 14, 4);
+    _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    outer->addWidget(_status);
+    return bar;
+}
+
+void App::_bind() {
+    _e_user->installEventFilter(this);
+    _e_pass->installEventFilter(this);
+    connect(_e_user, &QLineEdit::returnPressed, this, [this] { _e_pass->setFocus(Qt::OtherFocusReason); });
+    connect(_e_pass, &QLineEdit::returnPressed, this, [this] { guarded("_login", [this] { _login(); }); });
+    connect(_btn_login, &QPushButton::clicked, this, [this] { guarded("_login", [this] { _login(); }); });
+    connect(_btn_logout, &QPushButton::clicked, this, [this] { guarded("_logout", [this] { _logout(); }); });
+    connect(_lb_proj, &QListWidget::itemSelectionChanged, this,
+            [this] { guarded("_on_proj_select", [this] { _on_proj_select(); }); });
+    const auto choice = [this](QComboBox* combo, QString* var) {
+        connect(combo, &QComboBox::activated, this, [this, combo, var] {
+            *var = combo->currentText();
+            guarded("_refresh_preview", [this] { _refresh_preview(); });
+        });
+    };
+    choice(_cb_fmt, &_fmt_var);
+    choice(_cb_unit, &_unit_var);
+    choice(_cb_id, &_id_var);
+    connect(_btn_save, &QPushButton::clicked, this, [this] { guarded("_save", [this] { _save(); }); });
+    connect(_btn_photos, &QPushButton::clicked, this,
+            [this] { guarded("_download_photos", [this] { _download_photos(); }); });
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _root && event->type() == QEvent::Resize) {
+        _place_login_card();
+    } else if (watched == _e_user || watched == _e_pass) {
+        auto* entry = static_cast<QLineEdit*>(watched);
+        const QString& placeholder = entry == _e_user ? kUserPlaceholder : kPassPlaceholder;
+        if (event->type() == QEvent::FocusIn) {
+            guarded("_clear_ph", [&] { _clear_ph(entry, placeholder); });
+        } else if (event->type() == QEvent::FocusOut) {
+            guarded("_restore_ph", [&] { _restore_ph(entry, placeholder); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void App::_place_login_card() {
+    if (_login_frame == nullptr || _root == nullptr) return;
+    const int width = 340;
+    const int height = _login_frame->hasHeightForWidth() ? _login_frame->heightForWidth(width)
+                                                         : _login_frame->sizeHint().height();
+    _login_frame->setGeometry((_root->width() - width) / 2, (_root->height() - height) / 2, width, height);
+}
+
+void App::_set_login_message(const QString& text) {
+    _login_err->setText(text);
+    _place_login_card();
+}
+
+void App::_flush_display() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool App::_signed_in() const {
+    return _uid && !_uid->isEmpty() && _token && !_token->isEmpty();
+}
+
+}  // namespace user_export

@@ -1,0 +1,80 @@
+// Downloading every photo of the selected project into "fotos" below a chosen folder.
+
+#include <QDir>
+#include <QLabel>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "cloud/firebase_api.h"
+#include "window/app.h"
+#include "window/dialogs.h"
+#include "window/photo_file_names.h"
+
+namespace user_export {
+namespace {
+
+void write_photo(const QString& path, const std::string& bytes) {
+    QSaveFile file(path);
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
+        throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+    }
+}
+
+}  // namespace
+
+void App::_download_photos() {
+    if (!_signed_in()) {
+        _dialogs->warning(this, QStringLiteral("Nicht angemeldet"), QStringLiteral("Bitte zuerst anmelden."));
+        return;
+    }
+    if (!_sel_proj || _sel_proj->isEmpty()) {
+        _dialogs->warning(this, QStringLiteral("Kein Projekt"), QStringLiteral("Bitte zuerst ein Projekt auswählen."));
+        return;
+    }
+    const auto chosen = _dialogs->choose_folder(this, QStringLiteral("Zielordner für Fotos wählen"));
+    if (!chosen || chosen->isEmpty()) return;
+
+    const QString folder = QDir::toNativeSeparators(QDir(*chosen).filePath(QStringLiteral("fotos")));
+    if (!QDir().mkpath(folder)) {
+        throw std::runtime_error("Ordner " + folder.toStdString() + " konnte nicht angelegt werden");
+    }
+    _status->setText(QStringLiteral("Lade Foto-Liste…"));
+    _flush_display();
+
+    try {
+        const std::vector<cloud::json> items =
+            cloud::list_scan_photos(*_settings.settings, _uid->toStdString(), _token->toStdString(),
+                                    _sel_proj->toStdString(), "items(name,size)", cloud::kRequestTimeoutSeconds);
+        if (items.empty()) {
+            _dialogs->information(this, QStringLiteral("Fotos"), QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
+            _status->setText(QStringLiteral("Keine Fotos vorhanden."));
+            return;
+        }
+        const std::size_t total = items.size();
+        UniqueNames names;
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string object_name = items[i].at("name").get<std::string>();
+            const QString file_name = photo_file_name(object_name);
+            if (!is_safe_file_name(file_name)) continue;
+            _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(i + 1).arg(total).arg(file_name));
+            _flush_display();
+            const std::string bytes = cloud::download_scan_photo(*_settings.settings, object_name,
+                                                                 _token->toStdString(), cloud::kRequestTimeoutSeconds);
+            write_photo(QDir(folder).filePath(names.claim(file_name)), bytes);
+            ++written;
+        }
+        _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
+        _dialogs->information(this, QStringLiteral("Fotos exportiert"),
+                              QStringLiteral("%1 Foto(s) für '%2':\n%3").arg(written).arg(*_sel_proj, folder));
+    } catch (const std::exception& e) {
+        const QString message = QString::fromStdString(e.what());
+        _status->setText(QStringLiteral("Fehler: %1").arg(message));
+        _dialogs->error(this, QStringLiteral("Fehler beim Foto-Export"), message);
+    }
+}
+
+}  // namespace user_export

@@ -1,0 +1,131 @@
+// The strip of thumbnails below the preview, and opening one photo in the viewer.
+
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "cloud/firebase_api.h"
+#include "window/app.h"
+#include "window/handler_guard.h"
+#include "window/photo_decoding.h"
+#include "window/photo_viewer.h"
+#include "window/theme.h"
+
+namespace user_export {
+namespace {
+
+constexpr int kThumbWidth = 130;
+constexpr int kThumbHeight = 97;
+constexpr int kViewerWidth = 900;
+constexpr int kViewerHeight = 700;
+
+class PhotoThumb : public QLabel {
+public:
+    PhotoThumb(QWidget* parent, std::function<void()> on_click) : QLabel(parent), on_click_(std::move(on_click)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            on_click_();
+            return;
+        }
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> on_click_;
+};
+
+QString last_segment(const std::string& object_name) {
+    const auto slash = object_name.rfind('/');
+    return QString::fromStdString(slash == std::string::npos ? object_name : object_name.substr(slash + 1));
+}
+
+}  // namespace
+
+void App::_clear_photo_cells() {
+    QLayout* cells = _photo_inner->layout();
+    while (QLayoutItem* item = cells->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int index) {
+    auto* cell = new QWidget(_photo_inner);
+    cell->setAttribute(Qt::WA_StyledBackground, true);
+    cell->setStyleSheet(colours(BG_CODE));
+    auto* col = new QVBoxLayout(cell);
+    col->setContentsMargins(3, 3, 3, 3);
+    col->setSpacing(0);
+
+    auto* picture = new PhotoThumb(cell, [this, index] {
+        guarded("_open_photo_popup", [this, index] { _open_photo_popup(index); });
+    });
+    picture->setPixmap(thumb);
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->setStyleSheet(colours(BG_CODE));
+    col->addWidget(picture);
+
+    auto* caption = new QLabel(file_name.left(16), cell);
+    caption->setStyleSheet(colours(BG_CODE, FG_SUB));
+    caption->setFont(ui_font(7));
+    col->addWidget(caption);
+
+    _photo_inner->layout()->addWidget(cell);
+}
+
+void App::_load_proj_photos(const QString& proj_name) {
+    _clear_photo_cells();
+    _photo_imgs.clear();
+    _photo_data.clear();
+    _lbl_photo_count->setText(QStringLiteral("Lade…"));
+    _flush_display();
+
+    if (!_signed_in() || !_imaging_ok) {
+        _lbl_photo_count->setText(_imaging_ok ? QString() : QStringLiteral("(libvips nicht verfügbar)"));
+        return;
+    }
+
+    std::vector<cloud::json> items;
+    try {
+        items = cloud::list_scan_photos(*_settings.settings, _uid->toStdString(), _token->toStdString(),
+                                        proj_name.toStdString(), "items(name)", cloud::kPhotoTimeoutSeconds);
+    } catch (const std::exception&) {
+        items.clear();  // a failed listing shows as a project without photos
+    }
+    _lbl_photo_count->setText(items.empty() ? QStringLiteral("Keine Fotos")
+                                            : QStringLiteral("%1 Foto(s)").arg(items.size()));
+
+    for (const cloud::json& item : items) {
+        // A listing item without a name is not a photo that failed: it ends the load.
+        const std::string object_name = item.at("name").get<std::string>();
+        try {
+            std::string bytes = cloud::download_scan_photo(*_settings.settings, object_name,
+                                                           _token->toStdString(), cloud::kPhotoTimeoutSeconds);
+            const QString file_name = last_segment(object_name);
+            const auto image = decode_shrunk(bytes, kThumbWidth, kThumbHeight);
+            if (!image) continue;
+            _photo_imgs.append(QPixmap::fromImage(*image));
+            _photo_data.push_back(PhotoEntry{std::move(bytes), file_name});
+            _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
+        } catch (const std::exception&) {
+            // One photo that cannot be fetched or shown is left out without a message.
+        }
+    }
+}
+
+void App::_open_photo_popup(int index) {
+    if (!_imaging_ok || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return;
+    const PhotoEntry& entry = _photo_data[static_cast<std::size_t>(index)];
+    const auto image = decode_shrunk(entry.bytes, kViewerWidth, kViewerHeight);
+    if (!image) throw std::runtime_error("Foto " + entry.file_name.toStdString() + " lässt sich nicht dekodieren");
+    auto* viewer = new PhotoViewer(this, *image, entry.file_name);
+    viewer->show();
+    viewer->activateWindow();
+    viewer->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+}  // namespace user_export

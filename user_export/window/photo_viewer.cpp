@@ -1,0 +1,59 @@
+#include "window/photo_viewer.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "window/theme.h"
+
+namespace user_export {
+
+PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name)
+    : QDialog(owner), _photo_ref(QPixmap::fromImage(image)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(file_name);
+    setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(BG_BASE));
+    setSizeGripEnabled(true);
+
+    auto* col = new QVBoxLayout(this);
+    // The window takes the photo's size plus its frame; the layout must not widen it.
+    col->setSizeConstraint(QLayout::SetNoConstraint);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(_photo_ref);
+    picture->setStyleSheet(colours(BG_BASE));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setContentsMargins(12, 12, 12, 12);
+    picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    col->addWidget(picture, 1);
+
+    auto* caption = new QLabel(file_name, this);
+    caption->setStyleSheet(colours(BG_BASE, FG_SUB));
+    caption->setFont(ui_font(8));
+    caption->setAlignment(Qt::AlignHCenter);
+    col->addWidget(caption);
+
+    col->addSpacing(4);
+    auto* close_button = new QPushButton(QStringLiteral("Schliessen"), this);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+    col->addWidget(close_button, 0, Qt::AlignHCenter);
+    col->addSpacing(12);
+
+    resize(image.width() + 24, image.height() + 60);
+    setWindowModality(Qt::ApplicationModal);
+}
+
+void PhotoViewer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void PhotoViewer::reject() { close(); }
+
+}  // namespace user_export

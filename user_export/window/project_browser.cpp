@@ -1,0 +1,119 @@
+// Loading the projects after sign-in, the project list and the preview.
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "cloud/firebase_api.h"
+#include "shared/export_error.h"
+#include "window/app.h"
+#include "window/dialogs.h"
+#include "window/export_entry.h"
+
+namespace user_export {
+
+void App::_load_data() {
+    try {
+        _projects = cloud::load_projects(*_settings.settings, _uid->toStdString(), _token->toStdString());
+
+        std::size_t total = 0;
+        std::vector<std::string> names;
+        names.reserve(_projects.size());
+        for (const auto& [name, record] : _projects) {
+            total += record.rows.size();
+            names.push_back(name);
+        }
+        _status->setText(QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.")
+                             .arg(_projects.size())
+                             .arg(total));
+
+        // UTF-8 byte order is code point order: capitals first, umlauts after z.
+        std::sort(names.begin(), names.end());
+        {
+            const QSignalBlocker quiet(_lb_proj);
+            _lb_proj->clear();
+            for (const std::string& name : names) _lb_proj->addItem(QString::fromStdString(name));
+        }
+        if (!names.empty()) {
+            {
+                const QSignalBlocker quiet(_lb_proj);
+                _lb_proj->setCurrentRow(0);
+            }
+            _on_proj_select();
+        }
+    } catch (const std::exception& e) {
+        const QString message = QString::fromStdString(e.what());
+        _status->setText(QStringLiteral("Fehler: %1").arg(message));
+        _dialogs->error(this, QStringLiteral("Fehler"), message);
+    }
+}
+
+void App::_on_proj_select() {
+    const QList<QListWidgetItem*> selected = _lb_proj->selectedItems();
+    if (selected.isEmpty()) return;
+    const QString name = selected.first()->text();
+    _sel_proj = name;
+
+    const shared::ProjectRecord* found = _projects.find(name.toStdString());
+    const std::size_t count = found ? found->rows.size() : 0;
+    QString info = QStringLiteral("%1 Punkt(e)").arg(count);
+    if (found && !found->updated.empty()) {
+        info += QLatin1Char('\n') + QString::fromStdString(found->updated).left(10);
+    }
+    _lbl_proj_info->setText(info);
+
+    _refresh_preview();
+    _load_proj_photos(name);
+}
+
+const shared::RcMapping* App::_get_rc_mapping() const {
+    return _id_var == QLatin1String("ID RealityCapture") ? &_rc_mapping : nullptr;
+}
+
+void App::_refresh_preview() {
+    const shared::ProjectRecord* record = _sel_proj ? _projects.find(_sel_proj->toStdString()) : nullptr;
+    if (!_sel_proj || _sel_proj->isEmpty() || record == nullptr) {
+        _preview_built = false;
+        _set_preview(QStringLiteral("(kein Projekt ausgewählt)"));
+        return;
+    }
+    shared::ProjectMap one;
+    one.insert_or_assign(_sel_proj->toStdString(), *record);
+
+    const std::string unit = _unit_var.toStdString();
+    const shared::RcMapping* mapping = _get_rc_mapping();
+    const QString id_label = mapping && !mapping->empty() ? QStringLiteral("RC") : QStringLiteral("Std");
+    const bool report = _fmt_var == QLatin1String("Human Readable");
+
+    std::string text;
+    try {
+        text = report ? build_txt(_username ? _username->toStdString() : std::string(), one, unit, mapping)
+                      : build_csv(one, unit, mapping);
+    } catch (const shared::ExportError& e) {
+        // A stale preview under new choices would be saved under the wrong name: clear it.
+        const QString message = QString::fromStdString(e.what());
+        _preview_built = false;
+        _lbl_info->clear();
+        _set_preview(QString());
+        _status->setText(QStringLiteral("Fehler: %1").arg(message));
+        _dialogs->error(this, QStringLiteral("Fehler"), message);
+        return;
+    }
+    _lbl_info->setText(QStringLiteral("%1  ·  Einheit: %2  ·  ID: %3")
+                           .arg(report ? QStringLiteral("TXT") : QStringLiteral("CSV"), _unit_var, id_label));
+    _set_preview(QString::fromStdString(text));
+    _preview_built = true;
+}
+
+void App::_set_preview(const QString& text) {
+    _preview_text = text.isEmpty() ? QStringLiteral("(keine Daten)") : text;
+    _preview->setReadOnly(false);
+    _preview->clear();
+    _preview->setPlainText(_preview_text);
+    _preview->setReadOnly(true);
+}
+
+}  // namespace user_export

@@ -1,0 +1,122 @@
+// Signing in and out, and the placeholders of the two entries.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <nlohmann/json.hpp>
+
+#include "cloud/firebase_api.h"
+#include "window/app.h"
+
+namespace user_export {
+namespace {
+
+// The line for a refused sign-in: its own text for three codes, "Fehler: {msg}" otherwise.
+QString refusal_text(const QString& code) {
+    if (code == QLatin1String("INVALID_LOGIN_CREDENTIALS")) return QStringLiteral("Benutzername oder Passwort falsch.");
+    if (code == QLatin1String("TOO_MANY_ATTEMPTS_TRY_LATER")) return QStringLiteral("Zu viele Versuche — bitte kurz warten.");
+    if (code == QLatin1String("USER_DISABLED")) return QStringLiteral("Account deaktiviert.");
+    return QStringLiteral("Fehler: %1").arg(code);
+}
+
+// The message code of a refusal body ({"error": {"message": ...}}), or none when the body
+// does not have that shape; the caller then shows the failure's own message text.
+std::optional<QString> refusal_code(const std::string& body) {
+    const auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    const auto error = parsed.find("error");
+    if (error == parsed.end() || !error->is_object()) return std::nullopt;
+    const auto message = error->find("message");
+    if (message == error->end() || message->is_null() || message->is_structured()) return std::nullopt;
+    if (message->is_string()) return QString::fromStdString(message->get<std::string>());
+    return QString::fromStdString(message->dump());
+}
+
+}  // namespace
+
+void App::_clear_ph(QLineEdit* entry, const QString& placeholder) {
+    if (entry->text() != placeholder) return;
+    entry->clear();
+    if (entry == _e_pass && _ph_pass_active) {
+        entry->setEchoMode(QLineEdit::Password);
+        _ph_pass_active = false;
+    }
+}
+
+void App::_restore_ph(QLineEdit* entry, const QString& placeholder) {
+    if (!entry->text().isEmpty()) return;
+    entry->setText(placeholder);
+    if (entry == _e_pass) {
+        entry->setEchoMode(QLineEdit::Normal);
+        _ph_pass_active = true;
+    }
+}
+
+void App::_login() {
+    const QString username = _e_user->text();
+    const QString password = _e_pass->text();
+    if (username.isEmpty() || username == QLatin1String("Benutzername")) {
+        _set_login_message(QStringLiteral("Bitte Benutzername eingeben."));
+        return;
+    }
+    if (password.isEmpty() || password == QLatin1String("Passwort")) {
+        _set_login_message(QStringLiteral("Bitte Passwort eingeben."));
+        return;
+    }
+    if (!_settings.settings) {
+        // Nothing is sent without complete settings; the card says what is missing.
+        _set_login_message(_settings.problem);
+        return;
+    }
+    _set_login_message(QStringLiteral("Bitte warten…"));
+    _flush_display();
+
+    cloud::SignIn result;
+    try {
+        result = cloud::login_firebase(*_settings.settings, username.toStdString(), password.toStdString());
+    } catch (const cloud::HttpError& e) {
+        const auto code = refusal_code(e.body());
+        _set_login_message(code ? refusal_text(*code)
+                                : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));
+        return;
+    } catch (const cloud::ServiceError& e) {
+        _set_login_message(QStringLiteral("Verbindungsfehler: %1").arg(QString::fromStdString(e.what())));
+        return;
+    }
+
+    _token = QString::fromStdString(result.token);
+    _uid = QString::fromStdString(result.uid);
+    _username = username;
+    _login_frame->hide();
+    _main_frame->show();
+    _lbl_user->setText(QStringLiteral("Angemeldet als: %1").arg(username));
+    _status->setText(QStringLiteral("Lade Projekte…"));
+    _flush_display();
+    _load_data();
+}
+
+void App::_logout() {
+    _token.reset();
+    _uid.reset();
+    _username.reset();
+    _projects = shared::ProjectMap{};
+    _sel_proj.reset();
+    {
+        const QSignalBlocker quiet(_lb_proj);
+        _lb_proj->clear();
+    }
+    _photo_imgs.clear();
+    _clear_photo_cells();
+    _photo_data.clear();
+    _main_frame->hide();
+    _set_preview(QString());
+    _e_pass->clear();
+    _e_pass->setText(QStringLiteral("Passwort"));
+    _e_pass->setEchoMode(QLineEdit::Normal);
+    _ph_pass_active = true;
+    _login_frame->show();
+    _login_frame->raise();
+    _place_login_card();
+}
+
+}  // namespace user_export

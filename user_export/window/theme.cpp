@@ -1,0 +1,118 @@
+#include "window/theme.h"
+
+#include <QStringList>
+
+namespace user_export {
+
+QFont ui_font(int points, bool bold) {
+    QFont f(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+QFont MONO_FONT() {
+    QFont f;
+    f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                   QStringLiteral("monospace")});
+    f.setPointSize(10);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+
+QString colours(const QString& background, const QString& foreground) {
+    QString s = QStringLiteral("background-color: %1;").arg(background);
+    if (!foreground.isEmpty()) s += QStringLiteral(" color: %1;").arg(foreground);
+    return s;
+}
+
+QString build_style_sheet() {
+    // Object names select the few widgets whose look differs from their kind's.
+    return QStringLiteral(R"(
+QWidget { font-family: "Segoe UI"; font-size: 9pt; color: %FG_MAIN%; }
+QMainWindow, QDialog { background-color: %BG_BASE%; }
+QToolTip { background-color: %BG_PANEL%; color: %FG_MAIN%; border: 1px solid %BORDER%; }
+
+QPushButton {
+  background-color: %ACCENT%; color: %BUTTON_TEXT%; font-weight: bold;
+  border: 0px; padding: 6px 10px;
+}
+QPushButton:hover { background-color: %ACCENT_HV%; }
+
+QComboBox {
+  background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
+  padding: 3px 6px; selection-background-color: %ACCENT%;
+}
+QComboBox:disabled { background-color: %BG_INPUT%; color: %FG_SUB%; }
+QComboBox::drop-down { border: 0px; width: 18px; }
+QComboBox::down-arrow {
+  width: 0px; height: 0px; border-left: 4px solid transparent; border-right: 4px solid transparent;
+  border-top: 5px solid %FG_SUB%;
+}
+QComboBox QAbstractItemView {
+  background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
+  selection-background-color: %ACCENT%; selection-color: %SELECTED_TEXT%; outline: 0px;
+}
+
+QLineEdit {
+  background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
+  padding: 5px 8px; selection-background-color: %ACCENT%;
+  lineedit-password-character: 42;
+}
+QLineEdit:focus { border: 1px solid %ACCENT%; }
+
+QListWidget {
+  background-color: %BG_INPUT%; color: %FG_MAIN%; border: 0px; outline: 0px;
+}
+QListWidget::item:selected { background-color: %ACCENT%; color: %SELECTED_TEXT%; }
+QListWidget::item:focus { border: 0px; }
+
+QPlainTextEdit#preview {
+  background-color: %BG_CODE%; color: %PREVIEW_TEXT%; border: 0px; padding: 12px 16px;
+  selection-background-color: %ACCENT%; selection-color: %SELECTED_TEXT%;
+}
+
+QScrollArea#photo_canvas { background-color: %BG_CODE%; border: 0px; }
+QWidget#photo_inner { background-color: %BG_CODE%; }
+
+QSplitter { background-color: %BG_BASE%; }
+QSplitter::handle { background-color: %BG_BASE%; }
+
+QScrollBar:vertical { background: %BG_CODE%; width: 14px; margin: 14px 0px 14px 0px; border: 0px; }
+QScrollBar:horizontal { background: %BG_CODE%; height: 14px; margin: 0px 14px 0px 14px; border: 0px; }
+QScrollBar::handle { background: %BG_PANEL%; border: 0px; }
+QScrollBar::handle:vertical { min-height: 20px; }
+QScrollBar::handle:horizontal { min-width: 20px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QScrollBar::add-line, QScrollBar::sub-line { background: %BG_PANEL%; border: 0px; }
+QScrollBar::add-line:vertical { height: 14px; subcontrol-position: bottom; subcontrol-origin: margin; }
+QScrollBar::sub-line:vertical { height: 14px; subcontrol-position: top; subcontrol-origin: margin; }
+QScrollBar::add-line:horizontal { width: 14px; subcontrol-position: right; subcontrol-origin: margin; }
+QScrollBar::sub-line:horizontal { width: 14px; subcontrol-position: left; subcontrol-origin: margin; }
+QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow, QScrollBar::right-arrow {
+  width: 0px; height: 0px; border: 4px solid transparent;
+}
+QScrollBar::up-arrow { border-bottom: 5px solid %FG_SUB%; border-top: 0px; }
+QScrollBar::down-arrow { border-top: 5px solid %FG_SUB%; border-bottom: 0px; }
+QScrollBar::left-arrow { border-right: 5px solid %FG_SUB%; border-left: 0px; }
+QScrollBar::right-arrow { border-left: 5px solid %FG_SUB%; border-right: 0px; }
+
+QMessageBox { background-color: %BG_CARD%; }
+QMessageBox QLabel { color: %FG_MAIN%; }
+)")
+        .replace(QStringLiteral("%BG_BASE%"), BG_BASE)
+        .replace(QStringLiteral("%BG_CARD%"), BG_CARD)
+        .replace(QStringLiteral("%BG_PANEL%"), BG_PANEL)
+        .replace(QStringLiteral("%BG_INPUT%"), BG_INPUT)
+        .replace(QStringLiteral("%BG_CODE%"), BG_CODE)
+        .replace(QStringLiteral("%FG_MAIN%"), FG_MAIN)
+        .replace(QStringLiteral("%FG_SUB%"), FG_SUB)
+        .replace(QStringLiteral("%ACCENT_HV%"), ACCENT_HV)
+        .replace(QStringLiteral("%ACCENT%"), ACCENT)
+        .replace(QStringLiteral("%BORDER%"), BORDER)
+        .replace(QStringLiteral("%BUTTON_TEXT%"), BUTTON_TEXT)
+        .replace(QStringLiteral("%SELECTED_TEXT%"), SELECTED_TEXT)
+        .replace(QStringLiteral("%PREVIEW_TEXT%"), PREVIEW_TEXT);
+}
+
+}  // namespace user_export

@@ -1,0 +1,37 @@
+#pragma once
+// The one flat, dark look of the program: colours, fonts and the style sheet built from them.
+
+#include <QFont>
+#include <QString>
+
+namespace user_export {
+
+inline const QString BG_BASE = "#141414";
+inline const QString BG_CARD = "#1c1c1c";
+inline const QString BG_PANEL = "#252525";
+inline const QString BG_INPUT = "#2e2e2e";
+inline const QString BG_CODE = "#1e1e1e";
+inline const QString FG_MAIN = "#d4d4d4";
+inline const QString FG_SUB = "#6a6a6a";
+inline const QString FG_LABEL = "#9a9a9a";
+inline const QString ACCENT = "#0d9488";
+inline const QString ACCENT_HV = "#14b8a6";
+inline const QString DANGER = "#e05252";
+inline const QString BORDER = "#3a3a3a";
+inline const QString BUTTON_TEXT = "#ffffff";
+inline const QString SELECTED_TEXT = "#fff";
+inline const QString PREVIEW_TEXT = "#c8c8b8";
+
+// "Segoe UI" at `points`, falling back to the system's sans-serif face.
+QFont ui_font(int points, bool bold = false);
+inline QFont UI_FONT() { return ui_font(9); }
+// "Consolas" 10, falling back to a monospace face so the report's columns stay aligned.
+QFont MONO_FONT();
+
+// The application-wide style sheet: drop-downs, buttons, scroll bars, entries, lists.
+QString build_style_sheet();
+
+// Background and text colour for one widget, as a style sheet of its own.
+QString colours(const QString& background, const QString& foreground = QString());
+
+}  // namespace user_export
