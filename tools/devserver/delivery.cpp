@@ -45,7 +45,7 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
                 return false;  // closes the connection before the announced length
             }
             std::size_t at = offset;
-            if (f.stall_after_bytes && at < *f.stall_after_bytes) {
+            if (f.stall_after_bytes && at <= *f.stall_after_bytes) {
                 const std::size_t until = std::min(size, *f.stall_after_bytes);
                 if (!send_part(sink, *body, at, until)) return false;
                 at = until;

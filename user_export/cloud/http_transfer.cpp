@@ -76,14 +76,15 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
     for (const auto& header : request_.headers) {
         header_list_ = curl_slist_append(header_list_, header.c_str());
     }
-    if (request_.method == "POST") {
+    if (request_.method == "GET") {
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    } else {
         // No "Expect: 100-continue" round trip before a larger body.
         header_list_ = curl_slist_append(header_list_, "Expect:");
         curl_easy_setopt(easy_, CURLOPT_POST, 1L);
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
-    } else {
-        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        if (request_.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
 }

@@ -13,10 +13,10 @@
 namespace cloud {
 
 struct HttpRequest {
-    std::string method = "GET";        // "GET" or "POST"
+    std::string method = "GET";        // any other method sends `body`
     std::string url;
     std::vector<std::string> headers;  // "Name: value"
-    std::string body;                  // sent with POST
+    std::string body;                  // not sent with GET
     int timeout_seconds = 30;          // 0: no bound
 };
 

@@ -1,0 +1,132 @@
+// login_firebase against the official Firebase Authentication emulator (npm firebase-tools),
+// started by tools/auth-emulator.sh, which exports FIREBASE_AUTH_EMULATOR=http://127.0.0.1:PORT.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "cloud/firebase_api.h"
+#include "cloud/http_transfer.h"
+
+namespace {
+
+using cloud::json;
+
+constexpr const char* kProject = "demo-userexport";
+constexpr const char* kDomain = "vermessung.example";
+
+std::filesystem::path firebase_tools_install() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path cache = xdg && *xdg ? xdg : std::filesystem::path(home ? home : "/") / ".cache";
+    return cache / "user_export" / "firebase-tools" / "node_modules" / ".bin" / "firebase";
+}
+
+class AuthEmulatorContract : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("FIREBASE_AUTH_EMULATOR");
+        if (base == nullptr || *base == '\0') {
+            // npm could install firebase-tools, so the emulator should be running: a missing
+            // emulator is a failure then, not a reason to skip.
+            if (std::filesystem::exists(firebase_tools_install())) {
+                FAIL() << "FIREBASE_AUTH_EMULATOR is not set although firebase-tools is installed at "
+                       << firebase_tools_install()
+                       << ". Start the emulator first: eval \"$(bash tools/auth-emulator.sh start)\"";
+            }
+            GTEST_SKIP() << "\n*** CONTRACT TEST SKIPPED: the Firebase Authentication emulator is not available "
+                            "(npm could not install firebase-tools; FIREBASE_AUTH_EMULATOR is not set). ***\n";
+        }
+        base_ = base;
+    }
+
+    json call(const std::string& method, const std::string& path, const json& body,
+              const std::string& authorization = "") const {
+        cloud::HttpRequest r;
+        r.method = method;
+        r.url = base_ + path;
+        r.headers = {"Content-Type: application/json"};
+        if (!authorization.empty()) r.headers.push_back("Authorization: " + authorization);
+        r.body = body.dump();
+        const auto response = cloud::perform(r);
+        EXPECT_EQ(response.status, 200) << method << " " << path << ": " << response.body;
+        return json::parse(response.body);
+    }
+
+    // Production projects answer a wrong password with INVALID_LOGIN_CREDENTIALS only
+    // while email enumeration protection is on; the emulator starts with it off.
+    void set_email_privacy(bool on) const {
+        call("PATCH", std::string("/emulator/v1/projects/") + kProject + "/config",
+             {{"emailPrivacyConfig", {{"enableImprovedEmailPrivacy", on}}}});
+    }
+
+    std::string sign_up(const std::string& email, const std::string& password) const {
+        return call("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=any-key",
+                    {{"email", email}, {"password", password}, {"returnSecureToken", true}})
+            .at("localId")
+            .get<std::string>();
+    }
+
+    cloud::CloudSettings settings() const {
+        cloud::CloudSettings s;
+        s.API_KEY = "AIzaEmulatorAcceptsAnyKey000000000000000";
+        s.PROJECT_ID = kProject;
+        s.ACCOUNT_DOMAIN = kDomain;
+        s.auth_endpoint = base_ + "/identitytoolkit.googleapis.com";
+        return s;
+    }
+
+    static std::string fresh_suffix() {
+        std::random_device entropy;
+        return std::to_string(entropy() % 1000000000u);
+    }
+
+    std::string refusal_of(const std::string& user, const std::string& password) const {
+        try {
+            cloud::login_firebase(settings(), user, password);
+        } catch (const cloud::HttpError& e) {
+            EXPECT_EQ(e.status(), 400);
+            return json::parse(e.body()).at("error").at("message").get<std::string>();
+        }
+        ADD_FAILURE() << "signed in as " << user;
+        return {};
+    }
+
+    std::string base_;
+};
+
+TEST_F(AuthEmulatorContract, SignInFoldsUserNameAndEscapesPassword) {
+    const std::string suffix = fresh_suffix();
+    const std::string password = " Pässwort mit € ";
+    const std::string uid = sign_up("vermessung_nord_" + suffix + "@" + kDomain, password);
+
+    const auto result = cloud::login_firebase(settings(), "  VERMESSUNG NORD_" + suffix + "\t ", password);
+    EXPECT_EQ(result.uid, uid);
+    EXPECT_FALSE(result.token.empty());
+    EXPECT_EQ(cloud::login_firebase(settings(), "Vermessung Nord_" + suffix, password).uid, uid);
+}
+
+TEST_F(AuthEmulatorContract, WrongPasswordAndUnknownUserAreRefused) {
+    const std::string suffix = fresh_suffix();
+    sign_up("team_sued_" + suffix + "@" + kDomain, "richtig");
+
+    set_email_privacy(true);
+    EXPECT_EQ(refusal_of("Team Sued_" + suffix, "falsch"), "INVALID_LOGIN_CREDENTIALS");
+    EXPECT_EQ(refusal_of("Niemand " + suffix, "richtig"), "INVALID_LOGIN_CREDENTIALS");
+    // Older projects without the protection name the cause.
+    set_email_privacy(false);
+    EXPECT_EQ(refusal_of("Team Sued_" + suffix, "falsch"), "INVALID_PASSWORD");
+    EXPECT_EQ(refusal_of("Niemand " + suffix, "richtig"), "EMAIL_NOT_FOUND");
+    set_email_privacy(true);
+}
+
+TEST_F(AuthEmulatorContract, DisabledAccountIsRefused) {
+    const std::string suffix = fresh_suffix();
+    const std::string uid = sign_up("gesperrt_" + suffix + "@" + kDomain, "richtig");
+    call("POST", std::string("/identitytoolkit.googleapis.com/v1/projects/") + kProject + "/accounts:update",
+         {{"localId", uid}, {"disableUser", true}}, "Bearer owner");
+    EXPECT_EQ(refusal_of("Gesperrt_" + suffix, "richtig"), "USER_DISABLED");
+}
+
+}  // namespace

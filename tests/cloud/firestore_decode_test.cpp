@@ -1,0 +1,155 @@
+// Typed document-store values and project listings decoded into plain records.
+#include <gtest/gtest.h>
+
+#include "cloud/firebase_api.h"
+#include "field_value_text.h"
+
+namespace {
+
+using cloud::json;
+using shared::FieldValue;
+using testing_support::describe;
+
+FieldValue field(const char* typed) { return cloud::get_firestore_field(json::parse(typed)); }
+
+FieldValue map_of(std::vector<shared::FieldEntry> entries) { return FieldValue::map(std::move(entries)); }
+
+struct FieldCase {
+    const char* label;
+    const char* typed;
+    FieldValue decoded;
+};
+
+class FirestoreField : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(FirestoreField, DecodesToPlainValue) {
+    EXPECT_EQ(describe(field(GetParam().typed)), describe(GetParam().decoded));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FirestoreField,
+    testing::Values(
+        FieldCase{"string", R"({"stringValue": "Halle 3"})", FieldValue::text("Halle 3")},
+        FieldCase{"integer_as_text_stays_text", R"({"integerValue": "42"})", FieldValue::text("42")},
+        FieldCase{"integer_as_number", R"({"integerValue": 42})", FieldValue::whole(42)},
+        FieldCase{"double", R"({"doubleValue": 1.5})", FieldValue::number(1.5)},
+        FieldCase{"double_as_text_stays_text", R"({"doubleValue": "NaN"})", FieldValue::text("NaN")},
+        FieldCase{"boolean", R"({"booleanValue": true})", FieldValue::boolean(true)},
+        FieldCase{"null", R"({"nullValue": null})", FieldValue::absent()},
+        FieldCase{"string_wins_over_integer", R"({"integerValue": "7", "stringValue": "s"})", FieldValue::text("s")},
+        FieldCase{"null_inside_a_scalar_kind_still_selects_it", R"({"stringValue": null, "integerValue": "7"})",
+                  FieldValue::absent()},
+        FieldCase{"array_without_values", R"({"arrayValue": {}})", FieldValue::list({})},
+        FieldCase{"map_without_fields", R"({"mapValue": {}})", FieldValue::map({})},
+        FieldCase{"timestamp_kind_is_no_value", R"({"timestampValue": "2025-03-01T10:00:00Z"})", FieldValue::absent()},
+        FieldCase{"geo_point_kind_is_no_value", R"({"geoPointValue": {"latitude": 1, "longitude": 2}})",
+                  FieldValue::absent()},
+        FieldCase{"reference_and_bytes_are_no_value", R"({"referenceValue": "x", "bytesValue": "AA=="})",
+                  FieldValue::absent()},
+        FieldCase{"empty_object", R"({})", FieldValue::absent()},
+        FieldCase{"array_of_maps_of_arrays",
+                  R"({"arrayValue": {"values": [{"mapValue": {"fields": {"b": {"arrayValue": {"values": [{"integerValue": "1"}, {"nullValue": null}]}}, "a": {"booleanValue": false}}}}]}})",
+                  FieldValue::list({map_of({{"b", FieldValue::list({FieldValue::text("1"), FieldValue::absent()})},
+                                            {"a", FieldValue::boolean(false)}})})},
+        FieldCase{"map_of_maps_keeps_member_order",
+                  R"({"mapValue": {"fields": {"z": {"mapValue": {"fields": {"y": {"stringValue": "1"}, "x": {"doubleValue": 2.5}}}}, "a": {"stringValue": "2"}}}})",
+                  map_of({{"z", map_of({{"y", FieldValue::text("1")}, {"x", FieldValue::number(2.5)}})},
+                          {"a", FieldValue::text("2")}})}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+shared::ProjectMap decode(const char* reply) {
+    shared::ProjectMap projects;
+    cloud::decode_project_listing(json::parse(reply), projects);
+    return projects;
+}
+
+TEST(ProjectListing, NoDocumentsGivesEmptyMap) {
+    EXPECT_TRUE(decode(R"({})").empty());
+    EXPECT_TRUE(decode(R"({"documents": []})").empty());
+}
+
+TEST(ProjectListing, DocumentWithoutFieldsHasNoRowsUnitMAndNoTime) {
+    const auto projects = decode(R"({"documents": [{"name": "projects/p/databases/(default)/documents/users/u/projects/Leer"}]})");
+    const auto* record = projects.find("Leer");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->rows.empty());
+    EXPECT_EQ(record->unit, "m");
+    EXPECT_EQ(record->updated, "");
+}
+
+struct RecordTextCase {
+    const char* label;
+    const char* field;  // typed value of "unit" and of "updated"
+    std::string unit;
+    std::string updated;
+};
+
+class ProjectRecordTexts : public testing::TestWithParam<RecordTextCase> {};
+
+TEST_P(ProjectRecordTexts, UnitAndUpdatedFromDecodedFields) {
+    const std::string reply = std::string(R"({"documents": [{"name": "a/P", "fields": {"unit": )") + GetParam().field +
+                              R"(, "updated": )" + GetParam().field + "}}]}";
+    const auto projects = decode(reply.c_str());
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects.begin()->second.unit, GetParam().unit);
+    EXPECT_EQ(projects.begin()->second.updated, GetParam().updated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ProjectRecordTexts,
+    testing::Values(RecordTextCase{"empty_text", R"({"stringValue": ""})", "m", ""},
+                    RecordTextCase{"null_value", R"({"nullValue": null})", "m", ""},
+                    RecordTextCase{"timestamp_kind", R"({"timestampValue": "2025-03-01T10:00:00Z"})", "m", ""},
+                    RecordTextCase{"millimetres", R"({"stringValue": "mm"})", "mm", "mm"},
+                    RecordTextCase{"outside_the_three_units_passed_on", R"({"stringValue": "ft"})", "ft", "ft"},
+                    RecordTextCase{"stored_time_text", R"({"stringValue": "2025-03-01T10:00:00Z"})",
+                                   "2025-03-01T10:00:00Z", "2025-03-01T10:00:00Z"},
+                    RecordTextCase{"zero_number_is_empty", R"({"integerValue": 0})", "m", ""},
+                    RecordTextCase{"non_text_kept_as_its_json", R"({"integerValue": 5})", "5", "5"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ProjectListing, KeepsDocumentOrderAndNameSegmentUnchanged) {
+    const auto projects = decode(R"({"documents": [
+        {"name": "projects/p/databases/(default)/documents/users/u/projects/Zeche Süd  Ost"},
+        {"name": "Ohne Schrägstrich"},
+        {"name": "x/Abschnitt%20A"}]})");
+    std::vector<std::string> names;
+    for (const auto& [name, record] : projects) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Zeche Süd  Ost", "Ohne Schrägstrich", "Abschnitt%20A"}));
+}
+
+TEST(ProjectListing, RowsAreNormalised) {
+    const auto projects = decode(R"({"documents": [{"name": "a/P", "fields": {"rows": {"arrayValue": {"values": [
+        {"stringValue": "kein Punkt"},
+        {"mapValue": {"fields": {"id": {"integerValue": "17"}, "x": {"doubleValue": 1.25}, "y": {"stringValue": "2,5"},
+                                 "lat": {"stringValue": "n/a"}}}}]}}}}]})");
+    const auto& rows = projects.find("P")->rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "17");
+    EXPECT_EQ(rows[0].x, 1.25);
+    EXPECT_FALSE(rows[0].y.has_value());
+    EXPECT_EQ(describe(rows[0].lat), "\"n/a\"");
+}
+
+TEST(ProjectListing, MalformedRepliesFailWhole) {
+    for (const char* reply : {R"([])", R"("text")", R"({"documents": {}})", R"({"documents": [{"fields": {}}]})",
+                              R"({"documents": [{"name": 7}]})", R"({"documents": [17]})",
+                              R"({"documents": [{"name": "a/P", "fields": []}]})",
+                              R"({"documents": [{"name": "a/P", "fields": {"rows": {"integerValue": 3}}}]})",
+                              R"({"documents": [{"name": "a/P", "fields": {"rows": {"booleanValue": true}}}]})"}) {
+        shared::ProjectMap projects;
+        projects.insert_or_assign("vorher", {});
+        EXPECT_THROW(cloud::decode_project_listing(json::parse(reply), projects), cloud::ServiceError) << reply;
+        EXPECT_EQ(projects.size(), 1u) << reply;
+    }
+}
+
+TEST(ProjectListing, RowsAsTextOrMapGiveNoRows) {
+    const auto projects = decode(R"({"documents": [
+        {"name": "a/T", "fields": {"rows": {"stringValue": "x"}}},
+        {"name": "a/M", "fields": {"rows": {"mapValue": {"fields": {"a": {"integerValue": "1"}}}}}}]})");
+    EXPECT_TRUE(projects.find("T")->rows.empty());
+    EXPECT_TRUE(projects.find("M")->rows.empty());
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// Every request form, asserted from the server's side through the devserver's log.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cloud/firebase_api.h"
+#include "devserver_process.h"
+
+namespace {
+
+using cloud::json;
+using testing_support::base64_decode;
+using testing_support::DevServerProcess;
+using testing_support::header_names;
+using testing_support::header_value;
+using testing_support::only_request;
+using Names = std::vector<std::string>;
+
+constexpr const char* kUid = "uid-nord";
+constexpr const char* kEmail = "team_nord@vermessung.example";
+constexpr const char* kPassword = " geheim ";
+
+class Requests : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<DevServerProcess>();
+        server->add_account(kEmail, kPassword, kUid);
+        server->add_account("jürgen_groß@vermessung.example", " pässwort ", "uid-juergen");
+        token = server->sign_in(kEmail, kPassword);
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        server->clear_requests();
+        server->clear_faults();
+    }
+
+    static cloud::CloudSettings settings() { return server->settings(); }
+    static json log() { return server->requests(); }
+
+    static std::unique_ptr<DevServerProcess> server;
+    static std::string token;
+};
+std::unique_ptr<DevServerProcess> Requests::server;
+std::string Requests::token;
+
+// --- firebase_request -------------------------------------------------------------
+
+struct JsonRequestCase {
+    const char* label;
+    std::optional<json> data;
+    std::optional<std::string> token;
+    const char* method;
+    Names headers;
+    std::string body;
+};
+
+class JsonRequestForm : public Requests, public testing::WithParamInterface<JsonRequestCase> {};
+
+TEST_P(JsonRequestForm, MethodHeadersAndBody) {
+    const auto& c = GetParam();
+    EXPECT_THROW(cloud::firebase_request(server->base_url() + "/probe", c.data, c.token), cloud::HttpError);
+    const json r = only_request(log(), "/probe");
+    EXPECT_EQ(r["method"], c.method);
+    EXPECT_EQ(header_names(r), c.headers);
+    EXPECT_EQ(header_value(r, "Content-Type"), "application/json");
+    if (c.token && !c.token->empty()) {
+        EXPECT_EQ(header_value(r, "Authorization"), "Bearer " + *c.token);
+    }
+    EXPECT_EQ(base64_decode(r["body_base64"]), c.body);
+}
+
+json object_with(const char* key, const json& value) {
+    json o = json::object();
+    o[key] = value;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonRequestForm,
+    testing::Values(
+        JsonRequestCase{"no_data_no_token", std::nullopt, std::nullopt, "GET", {"Accept", "Content-Type", "Host"}, ""},
+        JsonRequestCase{"empty_map_empty_token", json::object(), std::string(), "GET",
+                        {"Accept", "Content-Type", "Host"}, ""},
+        JsonRequestCase{"token_gives_bearer", std::nullopt, std::string("tok.en-1"), "GET",
+                        {"Accept", "Authorization", "Content-Type", "Host"}, ""},
+        JsonRequestCase{"data_gives_post", object_with("name", "ü"), std::string("t"), "POST",
+                        {"Accept", "Authorization", "Content-Length", "Content-Type", "Host"},
+                        R"({"name": "\u00fc"})"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- sign-in ------------------------------------------------------------------------
+
+TEST_F(Requests, SignInSendsExactAsciiBody) {
+    const auto result = cloud::login_firebase(settings(), "  Jürgen Groß ", " pässwort ");
+    EXPECT_EQ(result.uid, "uid-juergen");
+    EXPECT_FALSE(result.token.empty());
+
+    const json r = only_request(log(), "/v1/accounts:signInWithPassword");
+    EXPECT_EQ(r["method"], "POST");
+    EXPECT_EQ(r["query"], std::string("key=") + DevServerProcess::kApiKey);
+    EXPECT_EQ(header_names(r), (Names{"Accept", "Content-Length", "Content-Type", "Host"}));
+    EXPECT_EQ(header_value(r, "Content-Type"), "application/json");
+    EXPECT_EQ(base64_decode(r["body_base64"]),
+              R"({"email": "j\u00fcrgen_gro\u00df@vermessung.example", "password": " p\u00e4sswort ", "returnSecureToken": true})");
+}
+
+TEST_F(Requests, SignInBelowEmulatorStylePrefix) {
+    auto s = settings();
+    s.auth_endpoint += "/identitytoolkit.googleapis.com";
+    EXPECT_EQ(cloud::login_firebase(s, "Team Nord", kPassword).uid, kUid);
+    only_request(log(), "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword");
+}
+
+class SameAccount : public Requests, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SameAccount, NamesDifferingInCaseOrOuterWhiteSpaceSignInAlike) {
+    EXPECT_EQ(cloud::login_firebase(settings(), GetParam(), kPassword).uid, kUid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SameAccount,
+                         testing::Values("Team Nord", "TEAM NORD", " team nord ", "\tTeam Nord\n",
+                                         "\u00a0Team Nord\u3000", "team_nord"));
+
+std::string refusal_code(const cloud::HttpError& e) {
+    return json::parse(e.body()).at("error").at("message").get<std::string>();
+}
+
+TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
+    server->add_account("gesperrt@vermessung.example", "pw", "uid-gesperrt", /*disabled=*/true);
+    struct Case {
+        std::string user, password, code;
+    };
+    for (const Case& c : {Case{"Team  Nord", kPassword, "INVALID_LOGIN_CREDENTIALS"},
+                          Case{"Team Nord", "geheim", "INVALID_LOGIN_CREDENTIALS"},
+                          Case{"   ", kPassword, "INVALID_LOGIN_CREDENTIALS"},
+                          Case{"Gesperrt", "pw", "USER_DISABLED"}}) {
+        try {
+            cloud::login_firebase(settings(), c.user, c.password);
+            ADD_FAILURE() << "signed in as " << c.user;
+        } catch (const cloud::HttpError& e) {
+            EXPECT_EQ(e.status(), 400);
+            EXPECT_EQ(refusal_code(e), c.code) << c.user;
+            EXPECT_NE(std::string(e.what()).find("400"), std::string::npos);
+        }
+    }
+    // The white-space-only name is sent as formed: an e-mail that begins with "@".
+    bool seen = false;
+    for (const auto& r : log()) {
+        seen |= base64_decode(r["body_base64"]).rfind(R"({"email": "@vermessung.example")", 0) == 0;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(Requests, SignInWithWrongApiKeyIsRefused) {
+    auto s = settings();
+    s.API_KEY = "AIzaFalsch";
+    try {
+        cloud::login_firebase(s, "Team Nord", kPassword);
+        FAIL() << "signed in with a wrong key";
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 400);
+        EXPECT_EQ(refusal_code(e), "API key not valid. Please pass a valid API key.");
+    }
+}
+
+TEST_F(Requests, SignInBodyIsExactlyWhatTheServiceSent) {
+    const std::string body = R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER"}})";
+    server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"status", 400}, {"body", body}});
+    try {
+        cloud::login_firebase(settings(), "Team Nord", kPassword);
+        FAIL();
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.body(), body);
+        EXPECT_EQ(e.status(), 400);
+    }
+}
+
+TEST_F(Requests, SignInReplyWithoutNeededMemberNamesIt) {
+    struct Case {
+        const char* reply;
+        const char* member;
+    };
+    for (const Case& c : {Case{R"({"idToken": "t"})", "localId"}, Case{R"({"localId": "u"})", "idToken"},
+                          Case{R"({})", "localId"}}) {
+        server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"body", c.reply}});
+        try {
+            cloud::login_firebase(settings(), "Team Nord", kPassword);
+            ADD_FAILURE() << c.reply;
+        } catch (const cloud::HttpError&) {
+            ADD_FAILURE() << "an HTTP failure for a success reply";
+        } catch (const cloud::ServiceError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.member + "\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(Requests, NoMessageRevealsPasswordKeyOrToken) {
+    auto s = settings();
+    s.API_KEY = "AIzaGeheimerSchluessel";
+    std::vector<std::string> messages;
+    auto collect = [&](auto&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            messages.push_back(e.what());
+        }
+    };
+    collect([&] { cloud::login_firebase(s, "Team Nord", "Passwort-Geheim"); });
+    server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"drop_after_bytes", 3}});
+    collect([&] { cloud::login_firebase(s, "Team Nord", "Passwort-Geheim"); });
+    collect([&] { cloud::load_projects(settings(), kUid, "Token-Geheim"); });
+    collect([&] { cloud::list_scan_photos(settings(), kUid, "Token-Geheim", "P", "items(name)", 5); });
+    ASSERT_EQ(messages.size(), 4u);
+    for (const auto& m : messages) {
+        for (const char* secret : {"AIzaGeheimerSchluessel", "Passwort-Geheim", "Token-Geheim"}) {
+            EXPECT_EQ(m.find(secret), std::string::npos) << m;
+        }
+    }
+}
+
+// --- project documents ------------------------------------------------------------
+
+TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
+    server->set_projects(kUid, json::array({
+        {{"name", "Zeche Süd"}, {"fields", {{"unit", {{"stringValue", "mm"}}}}}},
+        {{"name", "Halle 3"}, {"fields", {{"updated", {{"stringValue", "2025-03-01T10:00:00Z"}}}}}},
+    }));
+    const auto projects = cloud::load_projects(settings(), kUid, token);
+    std::vector<std::string> names;
+    for (const auto& [name, record] : projects) names.push_back(name);
+    EXPECT_EQ(names, (Names{"Zeche Süd", "Halle 3"}));
+    EXPECT_EQ(projects.find("Zeche Süd")->unit, "mm");
+    EXPECT_EQ(projects.find("Halle 3")->updated, "2025-03-01T10:00:00Z");
+
+    const json r = only_request(log(), "/v1/");
+    EXPECT_EQ(r["method"], "GET");
+    EXPECT_EQ(r["path"], std::string("/v1/projects/demo-project/databases/(default)/documents/users/") + kUid + "/projects");
+    EXPECT_EQ(r["query"], "");
+    EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Content-Type", "Host"}));
+    EXPECT_EQ(header_value(r, "Authorization"), "Bearer " + token);
+    EXPECT_EQ(header_value(r, "Content-Type"), "application/json");
+    EXPECT_EQ(r["body_base64"], "");
+}
+
+TEST_F(Requests, LoadProjectsEmptyFor404AndForNoDocuments) {
+    auto unknown = settings();
+    unknown.PROJECT_ID = "kein-projekt";
+    EXPECT_TRUE(cloud::load_projects(unknown, kUid, token).empty());
+
+    std::filesystem::remove(server->data() / "firestore/demo-project/users" / kUid / "projects.json");
+    EXPECT_TRUE(cloud::load_projects(settings(), kUid, token).empty());
+}
+
+TEST_F(Requests, LoadProjectsPassesOnOtherHttpFailures) {
+    try {
+        cloud::load_projects(settings(), kUid, "kein-gueltiges-token");
+        FAIL();
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 401);
+        EXPECT_NE(e.body().find("UNAUTHENTICATED"), std::string::npos) << e.body();
+    }
+    server->add_fault({{"path", "/v1/projects/"}, {"times", 1}, {"status", 500}, {"body", "kaputt"}});
+    try {
+        cloud::load_projects(settings(), kUid, token);
+        FAIL();
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 500);
+        EXPECT_EQ(e.body(), "kaputt");
+    }
+}
+
+// --- photo storage -----------------------------------------------------------------
+
+struct ListingCase {
+    const char* mask;
+    const char* fields_query;
+    bool with_size;
+};
+
+class PhotoListingForm : public Requests, public testing::WithParamInterface<ListingCase> {};
+
+TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
+    const std::string folder = std::string("users/") + kUid + "/Halle_Süd_3/scan_photos/";
+    server->put_object(folder + "IMG_1.jpg", "eins");
+    server->put_object(folder + "IMG_2.jpg", "zwei!");
+    server->put_object(std::string("users/") + kUid + "/Halle_Süd_3/anderes/x.jpg", "nicht gelistet");
+
+    const auto items = cloud::list_scan_photos(settings(), kUid, token, "Halle Süd 3", GetParam().mask, 10);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["name"], folder + "IMG_1.jpg");
+    EXPECT_EQ(items[1]["name"], folder + "IMG_2.jpg");
+    EXPECT_EQ(items[1].contains("size"), GetParam().with_size);
+
+    const json r = only_request(log(), "/v0/");
+    EXPECT_EQ(r["method"], "GET");
+    EXPECT_EQ(r["path"], "/v0/b/demo-bucket.appspot.com/o");
+    EXPECT_EQ(r["query"], std::string("prefix=users%2F") + kUid + "%2FHalle_S%C3%BCd_3%2Fscan_photos%2F&fields=" +
+                              GetParam().fields_query);
+    EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Host"}));
+    EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, PhotoListingForm,
+                         testing::Values(ListingCase{"items(name)", "items(name),nextPageToken", false},
+                                         ListingCase{"items(name,size)", "items(name,size),nextPageToken", true}));
+
+TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
+    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", "items(name)", 10).empty());
+    server->add_fault({{"path", "/v0/"}, {"times", 1}, {"body", "{}"}});
+    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", "items(name,size)", 10).empty());
+}
+
+TEST_F(Requests, DownloadEncodesWholeNameAndReturnsRawBytes) {
+    const std::string name = std::string("users/") + kUid + "/Halle_Süd_3/scan_photos/IMG 1+2%#.jpg";
+    const std::string bytes("\xff\xd8\x00\x01jpeg\r\n\x00", 11);
+    server->put_object(name, bytes);
+
+    EXPECT_EQ(cloud::download_scan_photo(settings(), name, token, 10), bytes);
+
+    const json r = only_request(log(), "/v0/");
+    EXPECT_EQ(r["method"], "GET");
+    EXPECT_EQ(r["path"], std::string("/v0/b/demo-bucket.appspot.com/o/users%2F") + kUid +
+                             "%2FHalle_S%C3%BCd_3%2Fscan_photos%2FIMG%201%2B2%25%23.jpg");
+    EXPECT_EQ(r["query"], "alt=media");
+    EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Host"}));
+    EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
+}
+
+TEST_F(Requests, DownloadOfMissingObjectIsHttpFailure) {
+    try {
+        cloud::download_scan_photo(settings(), std::string("users/") + kUid + "/P/scan_photos/fehlt.jpg", token, 10);
+        FAIL();
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 404);
+    }
+}
+
+}  // namespace
