@@ -3,6 +3,9 @@
 // peak heap a render needs against the size of the text it returns.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +18,16 @@
 namespace {
 
 constexpr int kRows = 100'000;
+
+// "36h11:" and the RC number in upper-case hex, at least three digits.
+std::string rc_label(int rc_number) {
+    char hex[16];
+    char* end = std::to_chars(hex, hex + sizeof hex, rc_number, 16).ptr;
+    std::string label = "36h11:";
+    if (end - hex < 3) label.append(static_cast<std::size_t>(3 - (end - hex)), '0');
+    for (char* c = hex; c != end; ++c) label += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return label;
+}
 
 struct Workload {
     shared::ProjectMap projects;
@@ -45,7 +58,7 @@ const Workload& workload() {
             row.alt = shared::FieldValue::number(400.0 + next(200.0));
             row.family = shared::FieldValue::text("tag36h11");
             record.rows.push_back(std::move(row));
-            w.mapping[i] = "36h11:" + std::to_string(i);  // any label; only the lookup matters
+            w.mapping[i] = rc_label(i + 26);
         }
         w.projects.insert_or_assign("Benchmark", std::move(record));
         return w;
