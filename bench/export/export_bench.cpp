@@ -38,7 +38,7 @@ const Workload& workload() {
     static const Workload w = [] {
         Workload w;
         shared::ProjectRecord record;
-        record.unit = "m";
+        // the unit stays the default "m"
         record.updated = "2025-03-01T10:00:00Z";
         record.rows.reserve(kRows);
         // A fixed linear congruential sequence: the same digits in every run.
