@@ -56,32 +56,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // double (-> infinity) or below the smallest one (-> zero). `mantissa` holds digits and at
 // most one point, `exponent_text` an optional sign and digits; the mantissa is not zero.
 bool overflows(std::string_view mantissa, std::string_view exponent_text) {
-    // Decimal position of the first non-zero digit: 0 for the units digit.
-    long long int_digits = 0;
-    bool seen_point = false;
-    long long first_nonzero = 0;
-    bool found = false;
-    long long frac_index = 0;
-    for (char c : mantissa) {
-        if (c == '.') {
-            seen_point = true;
-            continue;
-        }
-        if (!seen_point) {
-            if (!found && c != '0') {
-                found = true;
-                first_nonzero = int_digits;  // index among integer digits, fixed below
-            }
-            ++int_digits;
-        } else {
-            ++frac_index;
-            if (!found && c != '0') {
-                found = true;
-                first_nonzero = -frac_index;
-            }
-        }
-    }
-    long long position = first_nonzero >= 0 ? int_digits - 1 - first_nonzero : first_nonzero;
+    // Decimal position of the first non-zero digit: 0 for the units digit, -1 for tenths.
+    std::size_t point = mantissa.find('.');
+    if (point == std::string_view::npos) point = mantissa.size();
+    std::size_t first = mantissa.find_first_not_of("0.");
+    long long position = first < point ? static_cast<long long>(point - first) - 1
+                                       : -static_cast<long long>(first - point);
     // The exponent can have any number of digits; saturate well beyond the double range.
     long long exponent = 0;
     bool negative = false;
