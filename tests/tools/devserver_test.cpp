@@ -1,0 +1,207 @@
+// The devserver's own rules, beyond what the cloud tests already lean on: where it
+// listens, its control endpoints, the field mask, and whom it lets read what.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cloud/http_transfer.h"
+#include "devserver_process.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing_support::base64_decode;
+using testing_support::DevServerProcess;
+
+constexpr const char* kUid = "uid-a";
+
+class DevServer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<DevServerProcess>(std::vector<std::string>{"--page-size", "1"});
+        server->add_account("a@x.example", "pw", kUid);
+        server->add_account("b@x.example", "pw", "uid-b");
+        token_a = server->sign_in("a@x.example", "pw");
+        token_b = server->sign_in("b@x.example", "pw");
+        server->put_object("users/uid-a/P/scan_photos/1.jpg", "eins");
+        server->put_object("users/uid-a/P/scan_photos/2.jpg", "zwei");
+        server->put_object("users/uid-b/P/scan_photos/1.jpg", "fremd");
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        server->clear_faults();
+        server->clear_requests();
+    }
+
+    static cloud::HttpResponse request(const std::string& method, const std::string& path,
+                                       std::vector<std::string> headers = {}, const std::string& body = "") {
+        cloud::HttpRequest r;
+        r.method = method;
+        r.url = server->base_url() + path;
+        r.headers = std::move(headers);
+        r.body = body;
+        r.timeout_seconds = 10;
+        return cloud::perform(r);
+    }
+    static cloud::HttpResponse get(const std::string& path, const std::string& authorization = "") {
+        return request("GET", path, authorization.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"Authorization: " + authorization});
+    }
+
+    static std::unique_ptr<DevServerProcess> server;
+    static std::string token_a, token_b;
+};
+std::unique_ptr<DevServerProcess> DevServer::server;
+std::string DevServer::token_a, DevServer::token_b;
+
+const std::string kDocs = "/v1/projects/demo-project/databases/(default)/documents/users/";
+const std::string kList = "/v0/b/demo-bucket.appspot.com/o?prefix=users%2Fuid-a%2FP%2Fscan_photos%2F";
+
+TEST_F(DevServer, ListensOnLoopbackOnly) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X", server->port());
+    bool found = false;
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 8 && local.substr(8) == wanted) {
+            EXPECT_EQ(local.substr(0, 8), "0100007F") << line;
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << "no listening socket for port " << server->port();
+}
+
+TEST(DevServerPort, TakesTheGivenPort) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    const int port = ntohs(addr.sin_port);
+    DevServerProcess fixed({"--port", std::to_string(port)});
+    EXPECT_EQ(fixed.port(), port);
+}
+
+struct AccessCase {
+    const char* label;
+    std::string path;
+    std::string authorization;  // "A", "B": the users' tokens with the scheme prefixed
+    int status;
+};
+
+class DevServerAccess : public DevServer, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(DevServerAccess, AnswersWithStatus) {
+    std::string auth = GetParam().authorization;
+    for (auto [mark, token] : {std::pair{"<A>", &token_a}, std::pair{"<B>", &token_b}}) {
+        if (auto at = auth.find(mark); at != std::string::npos) auth.replace(at, 3, *token);
+    }
+    const auto response = get(GetParam().path, auth);
+    EXPECT_EQ(response.status, GetParam().status) << response.body;
+    if (response.status >= 400) EXPECT_TRUE(json::parse(response.body).contains("error")) << response.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DevServerAccess,
+    testing::Values(
+        AccessCase{"documents_own", kDocs + "uid-a/projects", "Bearer <A>", 200},
+        AccessCase{"documents_without_token", kDocs + "uid-a/projects", "", 403},
+        AccessCase{"documents_unknown_token", kDocs + "uid-a/projects", "Bearer erfunden", 401},
+        AccessCase{"documents_storage_scheme", kDocs + "uid-a/projects", "Firebase <A>", 401},
+        AccessCase{"documents_of_another_user", kDocs + "uid-a/projects", "Bearer <B>", 403},
+        AccessCase{"documents_unknown_project", "/v1/projects/fremd/databases/(default)/documents/users/uid-a/projects",
+                   "Bearer <A>", 404},
+        AccessCase{"objects_own", kList, "Firebase <A>", 200},
+        AccessCase{"objects_without_token", kList, "", 403},
+        AccessCase{"objects_bearer_scheme", kList, "Bearer <A>", 401},
+        AccessCase{"objects_of_another_user", kList, "Firebase <B>", 403},
+        AccessCase{"objects_unknown_bucket", "/v0/b/fremd/o?prefix=users%2Fuid-a%2F", "Firebase <A>", 404},
+        AccessCase{"media_own", "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F1.jpg?alt=media",
+                   "Firebase <A>", 200},
+        AccessCase{"media_of_another_user",
+                   "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-b%2FP%2Fscan_photos%2F1.jpg?alt=media", "Firebase <A>",
+                   403},
+        AccessCase{"media_climbing_out", "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2F..%2F..%2F..%2Fconfig.json?alt=media",
+                   "Firebase <A>", 404},
+        AccessCase{"media_with_unencoded_slash", "/v0/b/demo-bucket.appspot.com/o/users/uid-a/P/scan_photos/1.jpg?alt=media",
+                   "Firebase <A>", 404},
+        AccessCase{"unknown_path", "/v2/irgendwas", "", 404}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DevServer, FieldMaskShapesTheListing) {
+    const json unmasked = json::parse(get(kList, "Firebase " + token_a).body);
+    EXPECT_EQ(unmasked.dump(), R"({"prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}],"nextPageToken":"objects-after-1"})");
+    const json names = json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body);
+    EXPECT_EQ(names.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
+    const json sizes = json::parse(get(kList + "&fields=items(name,size),nextPageToken&pageToken=objects-after-1",
+                                       "Firebase " + token_a).body);
+    EXPECT_EQ(sizes.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4"}]})");
+}
+
+TEST_F(DevServer, SignInNeedsTheKeyOfTheProject) {
+    const std::string body = R"({"email": "a@x.example", "password": "pw", "returnSecureToken": true})";
+    EXPECT_EQ(request("POST", "/v1/accounts:signInWithPassword", {}, body).status, 403);
+    EXPECT_EQ(request("POST", "/v1/accounts:signInWithPassword?key=falsch", {}, body).status, 400);
+    const auto ok = request("POST", std::string("/v1/accounts:signInWithPassword?key=") + DevServerProcess::kApiKey, {}, body);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(json::parse(ok.body)["localId"], kUid);
+}
+
+TEST_F(DevServer, LogHoldsExactBodiesAndNoControlRequests) {
+    const std::string bytes("\x00\xff{\"a\": 1}\r\n", 12);
+    request("POST", "/irgendwo?x=%2F&y", {"X-Probe: 1"}, bytes);
+    server->add_fault({{"path", "/nie"}});
+    const json log = server->requests();
+    ASSERT_EQ(log.size(), 1u) << log.dump(1);
+    EXPECT_EQ(log[0]["method"], "POST");
+    EXPECT_EQ(log[0]["path"], "/irgendwo");
+    EXPECT_EQ(log[0]["query"], "x=%2F&y");
+    EXPECT_EQ(testing_support::header_value(log[0], "X-Probe"), "1");
+    EXPECT_EQ(base64_decode(log[0]["body_base64"]), bytes);
+    server->clear_requests();
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(DevServer, FaultsApplyAsOftenAsToldAndToMatchingPathsOnly) {
+    server->add_fault({{"path", "/v0/b/[^/]+/o/.*2\\.jpg$"}, {"regex", true}, {"times", 2}, {"status", 503}, {"body", "weg"}});
+    const std::string one = "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F1.jpg?alt=media";
+    const std::string two = "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F2.jpg?alt=media";
+    EXPECT_EQ(get(one, "Firebase " + token_a).body, "eins");
+    const auto faulted = get(two, "Firebase " + token_a);
+    EXPECT_EQ(faulted.status, 503);
+    EXPECT_EQ(faulted.body, "weg");
+    EXPECT_EQ(get(two, "Firebase " + token_a).status, 503);
+    EXPECT_EQ(get(two, "Firebase " + token_a).body, "zwei");
+}
+
+TEST_F(DevServer, BadFaultIsRefused) {
+    for (const char* bad : {"nicht json", R"({"times": 1})", R"({"path": "(", "regex": true})",
+                            R"({"path": "/", "delay_ms": -1})"}) {
+        EXPECT_EQ(request("POST", "/__faults", {}, bad).status, 400) << bad;
+    }
+    EXPECT_TRUE(json::parse(request("GET", "/__faults").body).empty());
+}
+
+TEST(DevServerFaultsFile, FaultsGivenAtStartApply) {
+    const auto file = std::filesystem::temp_directory_path() / ("devserver-faults-" + std::to_string(getpid()) + ".json");
+    std::ofstream(file) << R"([{"path": "/v1/", "status": 418, "body": "{}"}])";
+    DevServerProcess faulty({"--faults", file.string()});
+    std::filesystem::remove(file);
+    cloud::HttpRequest r;
+    r.url = faulty.base_url() + "/v1/projects/x";
+    EXPECT_EQ(cloud::perform(r).status, 418);
+}
+
+}  // namespace
