@@ -1,10 +1,10 @@
 // The constructor and the building of both screens, each widget once.
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,15 +39,14 @@ QFrame* bordered_frame(QWidget* parent, const QString& background) {
 
 QWidget* plain_area(QWidget* parent, const QString& background) {
     auto* w = new QWidget(parent);
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(colours(background));
+    paint(w, background);
     return w;
 }
 
 QFrame* stripe(QWidget* parent, const QString& colour, int height) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(height);
-    line->setStyleSheet(colours(colour));
+    paint(line, colour);
     return line;
 }
 
@@ -77,8 +76,10 @@ QComboBox* drop_down(QWidget* parent, const QStringList& choices, int chars) {
     combo->addItems(choices);
     combo->setEditable(false);
     combo->setFont(UI_FONT());
-    combo->setMinimumContentsLength(chars);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Room for `chars` average characters, and for the longest choice, beside the arrow.
+    combo->ensurePolished();
+    const int wanted = QFontMetrics(combo->font()).averageCharWidth() * chars + 34;
+    combo->setFixedWidth(std::max(wanted, combo->sizeHint().width()));
     return combo;
 }
 
@@ -144,8 +145,10 @@ QWidget* App::_build_login_card(QWidget* parent) {
 
     col->addWidget(label(inner, QStringLiteral("Kontrollziele  ·  Export"), FG_MAIN, BG_CARD, ui_font(11, true)));
     col->addSpacing(2);
-    col->addWidget(label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB,
-                         BG_CARD, UI_FONT()));
+    QLabel* hint = label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB,
+                         BG_CARD, UI_FONT());
+    hint->setWordWrap(true);  // a wider fallback face must not cut it off
+    col->addWidget(hint);
     col->addSpacing(14 + 3);
     _e_user = entry(inner, kUserPlaceholder);
     col->addWidget(_e_user);
@@ -167,7 +170,7 @@ QWidget* App::_build_login_card(QWidget* parent) {
 
 QWidget* App::_build_main_screen(QWidget* parent) {
     auto* frame = new QFrame(parent);
-    frame->setStyleSheet(colours(BG_BASE));
+    paint(frame, BG_BASE);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -284,39 +287,41 @@ QWidget* App::_build_control_bar(QWidget* parent) {
     outer->setContentsMargins(1, 1, 1, 1);
     QWidget* row = plain_area(bar, BG_CARD);
     outer->addWidget(row);
-    auto* grid = new QGridLayout(row);
+    // One row: label, drop-down, label, drop-down, … with the gaps of a grid row whose
+    // columns take their natural widths; the space after the last button stays empty.
+    auto* grid = new QHBoxLayout(row);
     grid->setContentsMargins(14, 10, 14, 10);
-    grid->setHorizontalSpacing(0);
+    grid->setSpacing(0);
 
-    // A control label: row 0, column 2 × index, 12 characters wide.
-    auto lbl = [&](const QString& text, int index) {
+    // A control label, 12 characters wide; where a wider fallback face leaves the row too
+    // little room, the blank part of that width gives way first.
+    auto lbl = [&](const QString& text) {
         QLabel* l = label(row, text, FG_LABEL, BG_CARD, ui_font(8, true));
-        l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('0')) * 12);
-        grid->addWidget(l, 0, 2 * index, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(l);
+        const int room = QFontMetrics(l->font()).averageCharWidth() * 12 - l->sizeHint().width();
+        grid->addSpacerItem(new QSpacerItem(std::max(0, room), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     };
-    auto padded = [&](QWidget* w, int column, int left, int right) {
-        QWidget* cell = new QWidget(row);
-        auto* h = new QHBoxLayout(cell);
-        h->setContentsMargins(left, 0, right, 0);
-        h->addWidget(w);
-        grid->addWidget(cell, 0, column, Qt::AlignLeft | Qt::AlignVCenter);
+    auto padded = [&](QWidget* w, int left, int right) {
+        grid->addSpacing(left);
+        grid->addWidget(w);
+        grid->addSpacing(right);
     };
 
-    lbl(QStringLiteral("ANZEIGE"), 0);
+    lbl(QStringLiteral("ANZEIGE"));
     _cb_fmt = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")}, 16);
-    padded(_cb_fmt, 1, 4, 16);
-    lbl(QStringLiteral("EINHEIT"), 1);
+    padded(_cb_fmt, 4, 16);
+    lbl(QStringLiteral("EINHEIT"));
     _cb_unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")}, 8);
-    padded(_cb_unit, 3, 4, 16);
-    lbl(QStringLiteral("ID-FORMAT"), 2);
+    padded(_cb_unit, 4, 16);
+    lbl(QStringLiteral("ID-FORMAT"));
     _cb_id = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")}, 16);
     _cb_id->setEnabled(!_rc_mapping.empty());
-    padded(_cb_id, 5, 4, 16);
+    padded(_cb_id, 4, 16);
     _btn_save = new QPushButton(QStringLiteral("Speichern…"), row);
-    padded(_btn_save, 6, 4, 4);
+    padded(_btn_save, 4, 4);
     _btn_photos = new QPushButton(QStringLiteral("📷 Fotos…"), row);
-    padded(_btn_photos, 7, 4, 0);
-    grid->setColumnStretch(8, 1);
+    padded(_btn_photos, 4, 0);
+    grid->addStretch(1);
     return bar;
 }
 
@@ -364,7 +369,7 @@ QWidget* App::_build_photo_strip(QWidget* parent) {
     _photo_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _photo_canvas->setWidgetResizable(false);
     _photo_canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    _photo_canvas->viewport()->setStyleSheet(colours(BG_CODE));
+    paint(_photo_canvas->viewport(), BG_CODE);
     _photo_inner = new QWidget;
     _photo_inner->setObjectName(QStringLiteral("photo_inner"));
     _photo_inner->setAttribute(Qt::WA_StyledBackground, true);

@@ -55,8 +55,7 @@ void App::_clear_photo_cells() {
 
 void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int index) {
     auto* cell = new QWidget(_photo_inner);
-    cell->setAttribute(Qt::WA_StyledBackground, true);
-    cell->setStyleSheet(colours(BG_CODE));
+    paint(cell, BG_CODE);
     auto* col = new QVBoxLayout(cell);
     col->setContentsMargins(3, 3, 3, 3);
     col->setSpacing(0);

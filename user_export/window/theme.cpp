@@ -1,6 +1,11 @@
 #include "window/theme.h"
 
 #include <QStringList>
+#include <QWidget>
+
+// The arrow images live in a resource of this static library; it must be registered
+// explicitly or the linker may drop it.
+static void register_theme_resources() { Q_INIT_RESOURCE(icons); }
 
 namespace user_export {
 
@@ -26,7 +31,15 @@ QString colours(const QString& background, const QString& foreground) {
     return s;
 }
 
+void paint(QWidget* widget, const QString& background, const QString& foreground) {
+    // A selector keeps the colours from reaching the widget's children.
+    if (widget->objectName().isEmpty()) widget->setObjectName(QStringLiteral("painted"));
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    widget->setStyleSheet(QStringLiteral("QWidget#%1 { %2 }").arg(widget->objectName(), colours(background, foreground)));
+}
+
 QString build_style_sheet() {
+    register_theme_resources();
     // Object names select the few widgets whose look differs from their kind's.
     return QStringLiteral(R"(
 QWidget { font-family: "Segoe UI"; font-size: 9pt; color: %FG_MAIN%; }
@@ -41,14 +54,11 @@ QPushButton:hover { background-color: %ACCENT_HV%; }
 
 QComboBox {
   background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
-  padding: 3px 6px; selection-background-color: %ACCENT%;
+  padding: 3px 22px 3px 6px; selection-background-color: %ACCENT%;
 }
 QComboBox:disabled { background-color: %BG_INPUT%; color: %FG_SUB%; }
-QComboBox::drop-down { border: 0px; width: 18px; }
-QComboBox::down-arrow {
-  width: 0px; height: 0px; border-left: 4px solid transparent; border-right: 4px solid transparent;
-  border-top: 5px solid %FG_SUB%;
-}
+QComboBox::drop-down { border: 0px; width: 18px; subcontrol-origin: border; subcontrol-position: top right; }
+QComboBox::down-arrow { image: url(:/arrows/down.png); width: 9px; height: 9px; }
 QComboBox QAbstractItemView {
   background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
   selection-background-color: %ACCENT%; selection-color: %SELECTED_TEXT%; outline: 0px;
@@ -89,13 +99,10 @@ QScrollBar::add-line:vertical { height: 14px; subcontrol-position: bottom; subco
 QScrollBar::sub-line:vertical { height: 14px; subcontrol-position: top; subcontrol-origin: margin; }
 QScrollBar::add-line:horizontal { width: 14px; subcontrol-position: right; subcontrol-origin: margin; }
 QScrollBar::sub-line:horizontal { width: 14px; subcontrol-position: left; subcontrol-origin: margin; }
-QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow, QScrollBar::right-arrow {
-  width: 0px; height: 0px; border: 4px solid transparent;
-}
-QScrollBar::up-arrow { border-bottom: 5px solid %FG_SUB%; border-top: 0px; }
-QScrollBar::down-arrow { border-top: 5px solid %FG_SUB%; border-bottom: 0px; }
-QScrollBar::left-arrow { border-right: 5px solid %FG_SUB%; border-left: 0px; }
-QScrollBar::right-arrow { border-left: 5px solid %FG_SUB%; border-right: 0px; }
+QScrollBar::up-arrow { image: url(:/arrows/up.png); width: 9px; height: 9px; }
+QScrollBar::down-arrow { image: url(:/arrows/down.png); width: 9px; height: 9px; }
+QScrollBar::left-arrow { image: url(:/arrows/left.png); width: 9px; height: 9px; }
+QScrollBar::right-arrow { image: url(:/arrows/right.png); width: 9px; height: 9px; }
 
 QMessageBox { background-color: %BG_CARD%; }
 QMessageBox QLabel { color: %FG_MAIN%; }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace user_export {
 
 inline const QString BG_BASE = "#141414";
@@ -31,7 +33,10 @@ QFont MONO_FONT();
 // The application-wide style sheet: drop-downs, buttons, scroll bars, entries, lists.
 QString build_style_sheet();
 
-// Background and text colour for one widget, as a style sheet of its own.
+// Background and text colour as style-sheet declarations.
 QString colours(const QString& background, const QString& foreground = QString());
+
+// Gives `widget` alone (not its children) this background and text colour.
+void paint(QWidget* widget, const QString& background, const QString& foreground = QString());
 
 }  // namespace user_export
