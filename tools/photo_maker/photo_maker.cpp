@@ -29,7 +29,7 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
     std::vector<Image> bands;
     for (int b = 0; b < 3; ++b) {
         VipsImage* xyz = nullptr;
-        if (vips_xyz(width, height, &xyz, nullptr)) return {};
+        if (vips_xyz(&xyz, width, height, nullptr)) return {};
         Image coords = adopt(xyz);
         VipsImage* x = nullptr;
         VipsImage* y = nullptr;
@@ -44,7 +44,7 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
         if (vips_linear1(ramp.get(), &lin, scale * (b == 1 ? 0.8 : 1.0), offset, nullptr)) return {};
         Image light = adopt(lin);
         VipsImage* noise = nullptr;
-        if (vips_gaussnoise(width, height, &noise, "mean", 0.0, "sigma", 10.0 + (seed % 4) * 3.0,
+        if (vips_gaussnoise(&noise, width, height, "mean", 0.0, "sigma", 4.0 + (seed % 3) * 1.5,
                             "seed", static_cast<int>(seed * 3 + b), nullptr))
             return {};
         Image grain = adopt(noise);
