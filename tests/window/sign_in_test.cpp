@@ -1,0 +1,141 @@
+// Signing in against a backend: every refusal, a success, sign-out and a second user.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QtTest>
+
+#include "cloud/cloud_error.h"
+#include "window_fixture.h"
+
+using namespace window_testing;
+
+class SignInTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>();
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend->add_user("gesperrt", "uid-gesperrt", "pw", json::array(), true);
+    }
+    void cleanup() { backend.reset(); }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");     // 0: no injected answer
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        const QString http400 = QStringLiteral("Fehler: ") + QString::fromStdString(cloud::HttpError(400, "").what());
+        QTest::newRow("wrong password") << kUser << "falsch" << 0 << "" << "Benutzername oder Passwort falsch.";
+        QTest::newRow("unknown user") << "niemand" << "x" << 0 << "" << "Benutzername oder Passwort falsch.";
+        QTest::newRow("disabled") << "gesperrt" << "pw" << 0 << "" << "Account deaktiviert.";
+        QTest::newRow("too many attempts") << kUser << kPassword << 400
+                                           << R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER"}})"
+                                           << "Zu viele Versuche — bitte kurz warten.";
+        QTest::newRow("other code") << kUser << kPassword << 400
+                                    << R"({"error": {"code": 400, "message": "OPERATION_NOT_ALLOWED"}})"
+                                    << "Fehler: OPERATION_NOT_ALLOWED";
+        QTest::newRow("code with a tail") << kUser << kPassword << 400
+                                          << R"({"error": {"message": "USER_DISABLED : seit gestern"}})"
+                                          << "Fehler: USER_DISABLED : seit gestern";
+        QTest::newRow("lower-case code") << kUser << kPassword << 400 << R"({"error": {"message": "user_disabled"}})"
+                                         << "Fehler: user_disabled";
+        QTest::newRow("no error member") << kUser << kPassword << 400 << R"({"fehler": 1})" << http400;
+        QTest::newRow("error without message") << kUser << kPassword << 400 << R"({"error": {"code": 400}})" << http400;
+        // Bodies of the wrong shape are reported, not left standing at "Bitte warten…".
+        QTest::newRow("not json") << kUser << kPassword << 400 << "<html>Bad Request</html>" << http400;
+        QTest::newRow("json array") << kUser << kPassword << 400 << "[1, 2]" << http400;
+        QTest::newRow("error is text") << kUser << kPassword << 400 << R"({"error": "kaputt"})" << http400;
+        QTest::newRow("message is object") << kUser << kPassword << 400 << R"({"error": {"message": {"a": 1}}})"
+                                           << http400;
+    }
+    void refusals() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        if (status != 0) {
+            backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"}, {"times", 1},
+                                       {"status", status}, {"body", body.toStdString()}});
+        }
+        auto w = open_window(*backend);
+        sign_in(*w->app, user, password);
+        QCOMPARE(w->app->_login_err->text(), message);
+        QVERIFY(w->app->_login_frame->isVisible());
+        QVERIFY(!w->app->_main_frame->isVisible());
+        QVERIFY(!w->app->_token && !w->app->_uid && !w->app->_username);
+        QCOMPARE(w->app->_e_user->text(), user);
+        QCOMPARE(w->app->_e_pass->text(), password);
+    }
+
+    void success_shows_the_main_screen() {
+        auto w = open_window(*backend);
+        // The name as typed, blanks and capitals kept; the account is found all the same.
+        const QString typed = QStringLiteral("  MessTrupp2 ");
+        sign_in(*w->app, typed, QString::fromLatin1(kPassword));
+        QVERIFY(w->app->_main_frame->isVisible());
+        QVERIFY(!w->app->_login_frame->isVisible());
+        QCOMPARE(w->app->_lbl_user->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
+        QCOMPARE(*w->app->_username, typed);
+        QCOMPARE(*w->app->_uid, QString::fromLatin1(kUid));
+        QVERIFY(!w->app->_token->isEmpty());
+        QCOMPARE(w->app->_status->text(), QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+        // The report names the user as typed, not the account e-mail.
+        QVERIFY(w->app->_preview->toPlainText().contains(QStringLiteral("Kontrollziele — Benutzer:   MessTrupp2 \n")));
+    }
+
+    void sign_out_and_in_as_another_user() {
+        backend->add_user("zweiter", "uid-zweiter", "pw2",
+                          json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend, halle3_mapping());
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        QCOMPARE(app._photo_data.size(), std::size_t{1});
+        app._cb_unit->setCurrentIndex(2);
+        Q_EMIT app._cb_unit->activated(2);
+        app._cb_fmt->setCurrentIndex(1);
+        Q_EMIT app._cb_fmt->activated(1);
+
+        QTest::mouseClick(app._btn_logout, Qt::LeftButton);
+        QVERIFY(app._login_frame->isVisible());
+        QVERIFY(!app._main_frame->isVisible());
+        QVERIFY(!app._token && !app._uid && !app._username && !app._sel_proj);
+        QVERIFY(app._projects.empty());
+        QCOMPARE(app._lb_proj->count(), 0);
+        QCOMPARE(app._preview->toPlainText(), QStringLiteral("(keine Daten)"));
+        QVERIFY(app._photo_imgs.isEmpty());
+        QCOMPARE(app._photo_inner->findChildren<QLabel*>().size(), 0);
+        QCOMPARE(app._e_user->text(), QString::fromLatin1(kUser));
+        QCOMPARE(app._e_pass->text(), QStringLiteral("Passwort"));
+        QCOMPARE(app._e_pass->echoMode(), QLineEdit::Normal);
+        QVERIFY(app._ph_pass_active);
+        QTest::mouseClick(app._btn_login, Qt::LeftButton);
+        QCOMPARE(app._login_err->text(), QStringLiteral("Bitte Passwort eingeben."));
+
+        sign_in(app, QStringLiteral("zweiter"), QStringLiteral("pw2"));
+        QVERIFY(app._main_frame->isVisible());
+        QCOMPARE(app._lb_proj->count(), 1);
+        QCOMPARE(app._lb_proj->item(0)->text(), QStringLiteral("Nur Zweiter"));
+        QVERIFY(app._photo_data.empty());
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        // The choices made before sign-out still apply.
+        QCOMPARE(app._cb_unit->currentText(), QStringLiteral("mm"));
+        QCOMPARE(app._cb_fmt->currentText(), QStringLiteral("CSV"));
+        QCOMPARE(app._lbl_info->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: Std"));
+    }
+
+private:
+    using App = user_export::App;
+};
+
+QTEST_MAIN(SignInTest)
+#include "sign_in_test.moc"
