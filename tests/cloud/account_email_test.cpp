@@ -12,6 +12,8 @@ struct EmailCase {
     std::string typed;
     std::string local_part;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const EmailCase& c, std::ostream* os) { *os << c.label; }
 
 class AccountEmail : public testing::TestWithParam<EmailCase> {};
 

@@ -21,6 +21,8 @@ struct EndpointCase {
     const char* endpoint;
     bool usable;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const EndpointCase& c, std::ostream* os) { *os << c.endpoint; }
 
 class Endpoint : public testing::TestWithParam<EndpointCase> {};
 
@@ -65,6 +67,8 @@ struct EncodeCase {
     std::string text;
     std::string encoded;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.encoded; }
 
 class PercentEncode : public testing::TestWithParam<EncodeCase> {};
 
@@ -83,6 +87,8 @@ struct PrefixCase {
     std::string project;
     std::string prefix;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.prefix; }
 
 class PhotoPrefix : public testing::TestWithParam<PrefixCase> {};
 

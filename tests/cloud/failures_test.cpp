@@ -30,6 +30,8 @@ struct FailureCase {
     Kind kind;
     const char* message_part;  // found in the message of a ServiceError
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class Failures : public testing::TestWithParam<FailureCase> {
 protected:

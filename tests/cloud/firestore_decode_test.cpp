@@ -19,6 +19,8 @@ struct FieldCase {
     const char* typed;
     FieldValue decoded;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.label; }
 
 class FirestoreField : public testing::TestWithParam<FieldCase> {};
 
@@ -83,6 +85,8 @@ struct RecordTextCase {
     std::string unit;
     std::string updated;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const RecordTextCase& c, std::ostream* os) { *os << c.label; }
 
 class ProjectRecordTexts : public testing::TestWithParam<RecordTextCase> {};
 

@@ -13,6 +13,8 @@ struct BodyCase {
     json value;
     std::string text;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
 
 class JsonBody : public testing::TestWithParam<BodyCase> {};
 

@@ -53,6 +53,8 @@ struct JsonRequestCase {
     Names headers;
     std::string body;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const JsonRequestCase& c, std::ostream* os) { *os << c.label; }
 
 class JsonRequestForm : public Requests, public testing::WithParamInterface<JsonRequestCase> {};
 
@@ -276,6 +278,8 @@ struct ListingCase {
     const char* fields_query;
     bool with_size;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.mask; }
 
 class PhotoListingForm : public Requests, public testing::WithParamInterface<ListingCase> {};
 

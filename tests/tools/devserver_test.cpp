@@ -100,6 +100,8 @@ struct AccessCase {
     std::string authorization;  // "A", "B": the users' tokens with the scheme prefixed
     int status;
 };
+// Shown in test names and failure messages instead of the raw bytes.
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.label; }
 
 class DevServerAccess : public DevServer, public testing::WithParamInterface<AccessCase> {};
 
@@ -110,7 +112,9 @@ TEST_P(DevServerAccess, AnswersWithStatus) {
     }
     const auto response = get(GetParam().path, auth);
     EXPECT_EQ(response.status, GetParam().status) << response.body;
-    if (response.status >= 400) EXPECT_TRUE(json::parse(response.body).contains("error")) << response.body;
+    if (response.status >= 400) {
+        EXPECT_TRUE(json::parse(response.body).contains("error")) << response.body;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
