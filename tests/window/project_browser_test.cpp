@@ -1,0 +1,208 @@
+// The project list, the project info and the preview in every format, unit and ID format.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "window_fixture.h"
+
+using namespace window_testing;
+using user_export::App;
+
+namespace {
+
+void choose(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+void select_row(App& app, int row) {
+    app._lb_proj->setCurrentRow(row);  // as a click does: the list reports the change
+}
+
+int requests_to(const json& log, const std::string& path_prefix) {
+    int n = 0;
+    for (const json& r : log) n += r["path"].get<std::string>().rfind(path_prefix, 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+class ProjectBrowserTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+
+private Q_SLOTS:
+    void init() { backend = std::make_unique<Backend>(); }
+    void cleanup() { backend.reset(); }
+
+    void names_sorted_by_code_point_and_first_selected() {
+        json docs = json::array();
+        for (const char* name : {"beta", "Zürich", "alpha", "Alpha", "Äpfel"}) {
+            docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
+        }
+        backend->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        QStringList listed;
+        for (int i = 0; i < w->app->_lb_proj->count(); ++i) listed << w->app->_lb_proj->item(i)->text();
+        QCOMPARE(listed, (QStringList{"Alpha", "Zürich", "alpha", "beta", "Äpfel"}));
+        QCOMPARE(w->app->_lb_proj->selectedItems().size(), 1);
+        QCOMPARE(*w->app->_sel_proj, QStringLiteral("Alpha"));
+        QCOMPARE(w->app->_status->text(), QStringLiteral("5 Projekt(e)  ·  5 Kontrollpunkt(e) geladen."));
+    }
+
+    void project_info() {
+        backend->add_user(kUser, kUid, kPassword,
+                          json::array({halle3_doc(), project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
+                                       project_doc("ohne Zeit", json::object()), project_doc("kurz", {{"updated", fs_text("gestern")}})}));
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        // Sorted: Halle 3, kurz, leer, ohne Zeit.
+        const QStringList expected = {"2 Punkt(e)\n2025-03-01", "0 Punkt(e)\ngestern", "0 Punkt(e)\n2025-07-09",
+                                      "0 Punkt(e)"};
+        for (int row = 0; row < expected.size(); ++row) {
+            select_row(*w->app, row);
+            QCOMPARE(w->app->_lbl_proj_info->text(), expected[row]);
+        }
+        select_row(*w->app, 1);
+        QVERIFY(w->app->_preview->toPlainText().endsWith(QStringLiteral("  (keine Punkte)\n\n") + QString(90, QLatin1Char('='))));
+    }
+
+    void preview_per_choice_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("line");  // a line the preview must hold
+        QTest::newRow("txt m std") << "Human Readable" << "m" << "ID Standard" << "TXT  ·  Einheit: m  ·  ID: Std"
+                                   << "  Einheit    : m  |  ID-Format: Standard";
+        QTest::newRow("txt cm rc") << "Human Readable" << "cm" << "ID RealityCapture"
+                                   << "TXT  ·  Einheit: cm  ·  ID: RC"
+                                   << "  36h11:01A     36h11        1234.5600      450.0000       75.0000     "
+                                      "48.137123     11.575432     519.4";
+        QTest::newRow("txt mm std") << "Human Readable" << "mm" << "ID Standard" << "TXT  ·  Einheit: mm  ·  ID: Std"
+                                    << "  Projekt    : Halle 3  [mm]";
+        QTest::newRow("csv cm rc") << "CSV" << "cm" << "ID RealityCapture" << "CSV  ·  Einheit: cm  ·  ID: RC"
+                                   << "36h11:01A;1234.56;450;75;48.1371234;11.5754321;519.4;36h11";
+        QTest::newRow("csv mm std") << "CSV" << "mm" << "ID Standard" << "CSV  ·  Einheit: mm  ·  ID: Std"
+                                    << "ID;X[mm];Y[mm];Z[mm];Lat;Lon;Alt[m];Fam";
+        QTest::newRow("csv m std") << "CSV" << "m" << "ID Standard" << "CSV  ·  Einheit: m  ·  ID: Std"
+                                   << "27;1;;-0.25;;;12.5;";
+    }
+    void preview_per_choice() {
+        QFETCH(QString, format);
+        QFETCH(QString, unit);
+        QFETCH(QString, id);
+        QFETCH(QString, info);
+        QFETCH(QString, line);
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        auto w = open_window(*backend, halle3_mapping());
+        sign_in(*w->app, kUser, kPassword);
+        choose(w->app->_cb_fmt, format);
+        choose(w->app->_cb_unit, unit);
+        choose(w->app->_cb_id, id);
+        QCOMPARE(w->app->_lbl_info->text(), info);
+        const QStringList lines = w->app->_preview->toPlainText().split('\n');
+        QVERIFY2(lines.contains(line), qPrintable(w->app->_preview->toPlainText()));
+        if (format == QLatin1String("CSV")) {
+            QCOMPARE(lines.first(), QStringLiteral("# Projekt: Halle 3  [gespeichert: m, export: %1, ID: %2]")
+                                        .arg(unit, id == QLatin1String("ID Standard") ? "Standard" : "RC"));
+        }
+    }
+
+    void drop_downs_rebuild_only_the_preview() {
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend, halle3_mapping());
+        sign_in(*w->app, kUser, kPassword);
+        w->app->_status->setText(QStringLiteral("unverändert"));
+        backend->server.clear_requests();
+        choose(w->app->_cb_unit, QStringLiteral("mm"));
+        choose(w->app->_cb_fmt, QStringLiteral("CSV"));
+        choose(w->app->_cb_id, QStringLiteral("ID RealityCapture"));
+        QCOMPARE(backend->server.requests().size(), std::size_t{0});
+        QCOMPARE(w->app->_status->text(), QStringLiteral("unverändert"));
+        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
+        QCOMPARE(w->app->_lbl_info->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
+
+        // A new selection, also of the same project, reloads the photo strip.
+        select_row(*w->app, -1);
+        select_row(*w->app, 0);
+        QCOMPARE(requests_to(backend->server.requests(), "/v0/b/"), 2);  // listing and one photo
+    }
+
+    void selection_of_nothing_changes_nothing() {
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        const QString preview = w->app->_preview->toPlainText();
+        w->app->_lb_proj->clearSelection();
+        QCOMPARE(*w->app->_sel_proj, QStringLiteral("Halle 3"));
+        QCOMPARE(w->app->_preview->toPlainText(), preview);
+    }
+
+    void user_without_projects() {
+        backend->add_user(kUser, kUid, kPassword, json::array());
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        QCOMPARE(w->app->_status->text(), QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
+        QCOMPARE(w->app->_lb_proj->count(), 0);
+        QVERIFY(!w->app->_sel_proj);
+        choose(w->app->_cb_unit, QStringLiteral("cm"));
+        QCOMPARE(w->app->_preview->toPlainText(), QStringLiteral("(kein Projekt ausgewählt)"));
+        QCOMPARE(w->app->_lbl_info->text(), QString());
+    }
+
+    void failing_load_is_reported() {
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        QVERIFY(w->app->_main_frame->isVisible());
+        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 500")));
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
+        QCOMPARE(QStringLiteral("Fehler: ") + w->dialogs.shown[0].text, w->app->_status->text());
+        QCOMPARE(w->app->_lb_proj->count(), 0);
+        QVERIFY(w->app->_projects.empty());
+    }
+
+    void failing_export_clears_the_preview() {
+        json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
+        backend->add_user(kUser, kUid, kPassword,
+                          json::array({halle3_doc(), project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        QVERIFY(app._preview_built);
+        select_row(app, 1);
+        QCOMPARE(*app._sel_proj, QStringLiteral("Zoll"));
+        QCOMPARE(app._preview->toPlainText(), QStringLiteral("(keine Daten)"));
+        QCOMPARE(app._lbl_info->text(), QString());
+        QVERIFY2(app._status->text().startsWith(QStringLiteral("Fehler: ")) && app._status->text().contains("ft"),
+                 qPrintable(app._status->text()));
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
+
+        // Saving now would write another project's text: it is refused.
+        w->dialogs.clear();
+        QTest::mouseClick(app._btn_save, Qt::LeftButton);
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
+
+        // Back on a good project everything works again.
+        select_row(app, 0);
+        QVERIFY(app._preview_built);
+        QCOMPARE(app._lbl_info->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
+    }
+};
+
+QTEST_MAIN(ProjectBrowserTest)
+#include "project_browser_test.moc"
