@@ -90,6 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"name": "\u00fc"})"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(Requests, RedirectIsNotFollowed) {
+    server->add_fault({{"path", "/probe"},
+                       {"status", 302},
+                       {"headers", {{"Location", server->base_url() + "/umgeleitet"}}}});
+    try {
+        cloud::firebase_request(server->base_url() + "/probe");
+        FAIL() << "no failure";
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 302);
+    }
+    for (const auto& r : log()) EXPECT_EQ(r["path"], "/probe");
+}
+
 // --- sign-in ------------------------------------------------------------------------
 
 TEST_F(Requests, SignInSendsExactAsciiBody) {

@@ -23,6 +23,7 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
             reply.body = *fault->body;
             reply.content_type = fault->content_type;
         }
+        for (const auto& [name, value] : fault->headers) res.set_header(name.c_str(), value);
         if (fault->not_json) {
             reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
             reply.content_type = "text/html";

@@ -51,6 +51,13 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
         f.body = body->get<std::string>();
     }
     f.content_type = spec.value("content_type", std::string("application/json"));
+    if (const auto headers = spec.find("headers"); headers != spec.end()) {
+        if (!headers->is_object()) throw std::invalid_argument("\"headers\" must be an object of texts");
+        for (const auto& [name, value] : headers->items()) {
+            if (!value.is_string()) throw std::invalid_argument("\"headers\" must be an object of texts");
+            f.headers.emplace_back(name, value.get<std::string>());
+        }
+    }
     f.not_json = spec.value("not_json", false);
     if (spec.contains("stall_after_bytes")) f.stall_after_bytes = non_negative_int(spec, "stall_after_bytes", 0);
     f.stall_ms = non_negative_int(spec, "stall_ms", 0);

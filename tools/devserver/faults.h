@@ -9,6 +9,7 @@
 //   "delay_ms": 2000         wait before the request is handled
 //   "status": 503            replace the status ...
 //   "body": "..."            ... and/or the body (with "content_type", default application/json)
+//   "headers": {"Location": "..."}   reply headers to add
 //   "not_json": true         replace the body by a text that is not JSON
 //   "stall_after_bytes": 10, "stall_ms": 5000   send that many body bytes, then pause
 //   "drop_after_bytes": 10   send that many body bytes, then close the connection
@@ -33,6 +34,7 @@ struct Fault {
     std::optional<int> status;
     std::optional<std::string> body;
     std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
     bool not_json = false;
     std::optional<std::size_t> stall_after_bytes;
     int stall_ms = 0;
