@@ -1,28 +1,40 @@
 #include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
 #include "cloud/reply_json.h"
+#include "cloud/storage_request.h"
 
 namespace cloud {
 namespace {
-
-// Storage authorises with its own scheme and gets no "Content-Type".
-HttpResponse storage_get(const std::string& url, const std::string& token, int timeout_seconds) {
-    HttpRequest request;
-    request.url = url;
-    request.timeout_seconds = timeout_seconds;
-    request.headers.push_back("Authorization: Firebase " + token);
-    HttpResponse response = perform(std::move(request));
-    if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body));
-    }
-    return response;
-}
 
 std::string objects_url(const CloudSettings& settings) {
     return settings.storage_endpoint + "/v0/b/" + settings.BUCKET + "/o";
 }
 
+HttpResponse storage_get(const std::string& url, const std::string& token, int timeout_seconds) {
+    return checked_storage_reply(perform(storage_request(url, token, timeout_seconds)));
+}
+
 }  // namespace
+
+// Storage authorises with its own scheme and gets no "Content-Type".
+HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds) {
+    HttpRequest request;
+    request.url = url;
+    request.timeout_seconds = timeout_seconds;
+    request.headers.push_back("Authorization: Firebase " + token);
+    return request;
+}
+
+std::string object_media_url(const CloudSettings& settings, const std::string& object_name) {
+    return objects_url(settings) + "/" + percent_encode(object_name) + "?alt=media";
+}
+
+HttpResponse checked_storage_reply(HttpResponse response) {
+    if (response.status < 200 || response.status > 299) {
+        throw HttpError(response.status, std::move(response.body));
+    }
+    return response;
+}
 
 std::string percent_encode(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -78,8 +90,7 @@ std::vector<json> list_scan_photos(const CloudSettings& settings, const std::str
 
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
                                 const std::string& token, int timeout_seconds) {
-    const std::string url = objects_url(settings) + "/" + percent_encode(object_name) + "?alt=media";
-    return storage_get(url, token, timeout_seconds).body;
+    return storage_get(object_media_url(settings, object_name), token, timeout_seconds).body;
 }
 
 }  // namespace cloud

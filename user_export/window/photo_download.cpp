@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QSaveFile>
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "cloud/firebase_api.h"
+#include "cloud/photo_fetch.h"
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/photo_file_names.h"
@@ -54,19 +57,42 @@ void App::_download_photos() {
             return;
         }
         const std::size_t total = items.size();
-        UniqueNames names;
-        std::size_t written = 0;
-        for (std::size_t i = 0; i < total; ++i) {
-            const std::string object_name = items[i].at("name").get<std::string>();
-            const QString file_name = photo_file_name(object_name);
-            if (!is_safe_file_name(file_name)) continue;
-            _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(i + 1).arg(total).arg(file_name));
-            _flush_display();
-            const std::string bytes = cloud::download_scan_photo(*_settings.settings, object_name,
-                                                                 _token->toStdString(), cloud::kRequestTimeoutSeconds);
-            write_photo(QDir(folder).filePath(names.claim(file_name)), bytes);
-            ++written;
+        // Objects whose names would leave the target folder are skipped without a word;
+        // an item without a name ends the download there, after the objects before it.
+        struct Planned {
+            std::size_t position;
+            std::string object_name;
+            QString file_name;
+        };
+        std::vector<Planned> planned;
+        std::exception_ptr unnamed;
+        try {
+            for (std::size_t i = 0; i < total; ++i) {
+                std::string object_name = items[i].at("name").get<std::string>();
+                const QString file_name = photo_file_name(object_name);
+                if (is_safe_file_name(file_name)) planned.push_back({i + 1, std::move(object_name), file_name});
+            }
+        } catch (...) {
+            unnamed = std::current_exception();
         }
+        std::vector<std::string> names;
+        for (const Planned& p : planned) names.push_back(p.object_name);
+
+        // Fetched several at a time, written in listing order; the first failure stops it all.
+        UniqueNames written_names;
+        std::size_t written = 0;
+        cloud::download_scan_photos(
+            *_settings.settings, names, _token->toStdString(), cloud::kRequestTimeoutSeconds,
+            [&](std::size_t index, cloud::FetchedPhoto& photo) {
+                const Planned& p = planned[index];
+                _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(p.position).arg(total).arg(p.file_name));
+                _flush_display();
+                if (photo.error) std::rethrow_exception(photo.error);
+                write_photo(QDir(folder).filePath(written_names.claim(p.file_name)), photo.bytes);
+                ++written;
+                return true;
+            });
+        if (unnamed) std::rethrow_exception(unnamed);
         _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
         _dialogs->information(this, QStringLiteral("Fotos exportiert"),
                               QStringLiteral("%1 Foto(s) für '%2':\n%3").arg(written).arg(*_sel_proj, folder));

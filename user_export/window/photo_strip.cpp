@@ -4,12 +4,15 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <exception>
 #include <functional>
 
 #include "cloud/firebase_api.h"
+#include "cloud/photo_fetch.h"
 #include "window/app.h"
 #include "window/handler_guard.h"
 #include "window/photo_decoding.h"
+#include "window/photo_file_names.h"
 #include "window/photo_viewer.h"
 #include "window/theme.h"
 
@@ -37,11 +40,6 @@ protected:
 private:
     std::function<void()> on_click_;
 };
-
-QString last_segment(const std::string& object_name) {
-    const auto slash = object_name.rfind('/');
-    return QString::fromStdString(slash == std::string::npos ? object_name : object_name.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -98,22 +96,30 @@ void App::_load_proj_photos(const QString& proj_name) {
     _lbl_photo_count->setText(items.empty() ? QStringLiteral("Keine Fotos")
                                             : QStringLiteral("%1 Foto(s)").arg(items.size()));
 
-    for (const cloud::json& item : items) {
-        // A listing item without a name is not a photo that failed: it ends the load.
-        const std::string object_name = item.at("name").get<std::string>();
-        try {
-            std::string bytes = cloud::download_scan_photo(*_settings.settings, object_name,
-                                                           _token->toStdString(), cloud::kPhotoTimeoutSeconds);
-            const QString file_name = last_segment(object_name);
-            const auto image = decode_shrunk(bytes, kThumbWidth, kThumbHeight);
-            if (!image) continue;
-            _photo_imgs.append(QPixmap::fromImage(*image));
-            _photo_data.push_back(PhotoEntry{std::move(bytes), file_name});
-            _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
-        } catch (const std::exception&) {
-            // One photo that cannot be fetched or shown is left out without a message.
-        }
+    // A listing item without a name ends the load there, after the photos before it.
+    std::vector<std::string> names;
+    std::exception_ptr unnamed;
+    try {
+        for (const cloud::json& item : items) names.push_back(item.at("name").get<std::string>());
+    } catch (...) {
+        unnamed = std::current_exception();
     }
+
+    // Fetched several at a time, shown in listing order; a photo that cannot be fetched
+    // or decoded is left out without a message.
+    cloud::download_scan_photos(
+        *_settings.settings, names, _token->toStdString(), cloud::kPhotoTimeoutSeconds,
+        [&](std::size_t index, cloud::FetchedPhoto& photo) {
+            if (photo.error) return true;
+            const auto image = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
+            if (!image) return true;
+            const QString file_name = photo_file_name(names[index]);
+            _photo_imgs.append(QPixmap::fromImage(*image));
+            _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
+            _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
+            return true;
+        });
+    if (unnamed) std::rethrow_exception(unnamed);
 }
 
 void App::_open_photo_popup(int index) {

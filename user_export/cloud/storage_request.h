@@ -1,0 +1,19 @@
+#pragma once
+// The storage service's requests: its own authorisation scheme, no "Content-Type".
+
+#include <string>
+
+#include "cloud/cloud_settings.h"
+#include "cloud/http_transfer.h"
+
+namespace cloud {
+
+HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds);
+
+// The address of one object's content.
+std::string object_media_url(const CloudSettings& settings, const std::string& object_name);
+
+// The reply itself, or HttpError for a status outside 200-299.
+HttpResponse checked_storage_reply(HttpResponse response);
+
+}  // namespace cloud
