@@ -1,0 +1,121 @@
+// Several photo downloads at once: results come out in listing order, each with its own
+// failure, and stopping early cancels the rest.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cloud/cloud_error.h"
+#include "cloud/photo_fetch.h"
+#include "devserver_process.h"
+
+namespace {
+
+using testing_support::DevServerProcess;
+
+constexpr const char* kUid = "uid-fetch";
+const std::string kFolder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
+
+class PhotoFetch : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<DevServerProcess>();
+        server->add_account("fetch@vermessung.example", "pw", kUid);
+        token = server->sign_in("fetch@vermessung.example", "pw");
+        for (int i = 0; i < 10; ++i) server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        server->clear_requests();
+        server->clear_faults();
+    }
+
+    static std::vector<std::string> names(int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(kFolder + std::to_string(i) + ".jpg");
+        return out;
+    }
+
+    static std::unique_ptr<DevServerProcess> server;
+    static std::string token;
+};
+std::unique_ptr<DevServerProcess> PhotoFetch::server;
+std::string PhotoFetch::token;
+
+TEST_F(PhotoFetch, ResultsInListingOrderWhateverOrderTheyArrive) {
+    // The first photos answer last.
+    server->add_fault({{"path", "/v0/b/" + std::string(DevServerProcess::kBucket) + "/o/users%2F" + kUid +
+                                    "%2FHalle_3%2Fscan_photos%2F0.jpg"},
+                       {"delay_ms", 400}});
+    server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"delay_ms", 200}});
+    std::vector<std::size_t> order;
+    std::vector<std::string> bodies;
+    cloud::download_scan_photos(server->settings(), names(10), token, 10, [&](std::size_t i, cloud::FetchedPhoto& p) {
+        EXPECT_FALSE(p.error) << i;
+        order.push_back(i);
+        bodies.push_back(p.bytes);
+        return true;
+    });
+    ASSERT_EQ(order.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(order[i], i);
+        EXPECT_EQ(bodies[i], "photo " + std::to_string(i));
+    }
+    // Each photo was asked for once, with the storage authorisation.
+    EXPECT_EQ(server->requests().size(), 10u);
+}
+
+TEST_F(PhotoFetch, EachFailureStaysWithItsPhoto) {
+    server->add_fault({{"path", "3.jpg$"}, {"regex", true}, {"status", 403}, {"body", "{}"}});
+    server->add_fault({{"path", "5.jpg$"}, {"regex", true}, {"drop_after_bytes", 2}});
+    std::vector<std::string> outcome;
+    cloud::download_scan_photos(server->settings(), names(7), token, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+        if (!p.error) {
+            outcome.push_back(p.bytes);
+            return true;
+        }
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const cloud::HttpError& e) {
+            outcome.push_back("http " + std::to_string(e.status()));
+        } catch (const cloud::ServiceError&) {
+            outcome.push_back("service");
+        }
+        return true;
+    });
+    EXPECT_EQ(outcome, (std::vector<std::string>{"photo 0", "photo 1", "photo 2", "http 403", "photo 4", "service",
+                                                 "photo 6"}));
+}
+
+TEST_F(PhotoFetch, StoppingHandsOutNothingMore) {
+    std::vector<std::size_t> seen;
+    cloud::download_scan_photos(server->settings(), names(10), token, 10, [&](std::size_t i, cloud::FetchedPhoto&) {
+        seen.push_back(i);
+        return i < 1;
+    });
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1}));
+    // No more than the window's worth was ever asked for.
+    EXPECT_LE(server->requests().size(), 2u + 6u);
+}
+
+TEST_F(PhotoFetch, WhatTheCallerThrowsPassesThrough) {
+    int calls = 0;
+    EXPECT_THROW(cloud::download_scan_photos(server->settings(), names(10), token, 10,
+                                             [&](std::size_t, cloud::FetchedPhoto&) -> bool {
+                                                 ++calls;
+                                                 throw std::runtime_error("Platte voll");
+                                             }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PhotoFetch, NothingToFetchCallsNothing) {
+    bool called = false;
+    cloud::download_scan_photos(server->settings(), {}, token, 10, [&](std::size_t, cloud::FetchedPhoto&) {
+        called = true;
+        return true;
+    });
+    EXPECT_FALSE(called);
+    EXPECT_EQ(server->requests().size(), 0u);
+}
+
+}  // namespace
