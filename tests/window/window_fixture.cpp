@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "photo_maker.h"
+#include "window/photo_decoding.h"
 
 namespace window_testing {
 
@@ -50,6 +51,8 @@ void Backend::put_photo(const std::string& uid, const std::string& project, cons
 }
 
 std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping mapping) {
+    static const bool imaging_ok = user_export::probe_image_decoding("window_tests");
+    if (!imaging_ok) qFatal("libvips with a JPEG loader is missing");
     auto w = std::make_unique<Window>();
     user_export::LoadedSettings settings;
     settings.settings = backend.server.settings();
@@ -67,10 +70,18 @@ void sign_in(user_export::App& app, const QString& user, const QString& password
 }
 
 LabelTexts::LabelTexts(QLabel* label) : label_(label) {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (texts.isEmpty() || texts.back() != label_->text()) texts << label_->text();
-    });
+    sample();
+    connect(&timer_, &QTimer::timeout, this, [this] { sample(); });
     timer_.start(0);
+}
+
+void LabelTexts::sample() {
+    if (texts.isEmpty() || texts.back() != label_->text()) texts << label_->text();
+}
+
+QStringList LabelTexts::all() {
+    sample();
+    return texts;
 }
 
 std::string jpeg(int width, int height, unsigned seed) { return photo_maker::make_jpeg(width, height, seed, 85); }

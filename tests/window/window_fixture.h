@@ -59,14 +59,18 @@ std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping ma
 // Types name and password into the card and presses the button.
 void sign_in(user_export::App& app, const QString& user, const QString& password);
 
-// Every text a label shows while a handler runs (sampled whenever the handler lets the
-// window update its display), and its final text.
+// Every text a label shows while a handler runs: its text at the start, each text it
+// shows whenever the handler lets the window update its display, and its final text.
 class LabelTexts : public QObject {
 public:
     explicit LabelTexts(QLabel* label);
     QStringList texts;
+    // The texts seen, the label's present one included.
+    QStringList all();
 
 private:
+    void sample();
+
     QLabel* label_;
     QTimer timer_;
 };

@@ -54,6 +54,4 @@ void PhotoViewer::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void PhotoViewer::reject() { close(); }
-
 }  // namespace user_export

@@ -8,6 +8,8 @@
 namespace user_export {
 
 class PhotoViewer : public QDialog {
+    Q_OBJECT
+
 public:
     PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name);
 
@@ -15,7 +17,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 };
 
 }  // namespace user_export

@@ -1,0 +1,169 @@
+// The photo strip and the viewer: counts, cells in listing order, sizes, closing.
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "window/photo_viewer.h"
+#include "window_fixture.h"
+
+using namespace window_testing;
+using user_export::App;
+using user_export::PhotoViewer;
+
+namespace {
+
+// The thumbnail labels of the strip, left to right.
+QList<QLabel*> thumbnails(App& app) {
+    QList<QLabel*> out;
+    for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull()) out << l;
+    }
+    std::sort(out.begin(), out.end(), [](QLabel* a, QLabel* b) {
+        return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x();
+    });
+    return out;
+}
+
+PhotoViewer* open_viewer() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<PhotoViewer*>(w); v && v->isVisible()) return v;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class PhotoStripTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+
+    std::unique_ptr<Window> signed_in() {
+        auto w = open_window(*backend);
+        sign_in(*w->app, kUser, kPassword);
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>();
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
+    }
+    void cleanup() { backend.reset(); }
+
+    void undecodable_photos_are_left_out_but_counted() {
+        backend->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));
+        backend->put_photo(kUid, "Halle 3", "IMG_0002.jpg", "kein Bild");
+        backend->put_photo(kUid, "Halle 3", "IMG_0003.jpg", jpeg(300, 400, 3));
+        backend->put_photo(kUid, "Halle 3", "IMG_0004.jpg", jpeg(640, 480, 4).substr(0, 200));
+        backend->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("5 Foto(s)"));
+        QCOMPARE(app._photo_data.size(), std::size_t{3});
+        QCOMPARE(app._photo_imgs.size(), 3);
+        QCOMPARE(app._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
+        QCOMPARE(app._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
+        QCOMPARE(app._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
+        // Captions are cut to 16 characters.
+        QStringList captions;
+        for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+            if (l->pixmap().isNull()) captions << l->text();
+        }
+        QVERIFY(captions.contains(QStringLiteral("IMG_0001_lange_b")));
+
+        // Each cell opens its own photo, whole name in the title.
+        const QList<QLabel*> cells = thumbnails(app);
+        QCOMPARE(cells.size(), 3);
+        for (int i = 0; i < cells.size(); ++i) {
+            QTest::mouseClick(cells[i], Qt::LeftButton);
+            PhotoViewer* viewer = open_viewer();
+            QVERIFY(viewer);
+            QCOMPARE(viewer->windowTitle(), app._photo_data[std::size_t(i)].file_name);
+            QVERIFY(viewer->isModal());
+            viewer->close();
+            QCoreApplication::processEvents();
+        }
+        // The scroll range covers exactly the cells.
+        QCOMPARE(app._photo_inner->width(), app._photo_inner->sizeHint().width());
+    }
+
+    void sizes_in_strip_and_viewer() {
+        backend->put_photo(kUid, "Halle 3", "breit.jpg", jpeg(1800, 900, 7));
+        backend->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(app._photo_imgs.size(), 2);
+        QCOMPARE(app._photo_imgs[0].size(), QSize(130, 65));
+        QCOMPARE(app._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
+
+        app._open_photo_popup(0);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->_photo_ref.size(), QSize(900, 450));
+        QCOMPARE(viewer->size(), QSize(924, 510));
+        // Escape closes it.
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!open_viewer());
+
+        app._open_photo_popup(1);
+        viewer = open_viewer();
+        QCOMPARE(viewer->_photo_ref.size(), QSize(100, 50));
+        QCOMPARE(viewer->size(), QSize(124, 110));
+        // So does its button.
+        QPushButton* close_button = viewer->findChild<QPushButton*>();
+        QCOMPARE(close_button->text(), QStringLiteral("Schliessen"));
+        QTest::mouseClick(close_button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!open_viewer());
+
+        // An index past the photos does nothing.
+        app._open_photo_popup(2);
+        QVERIFY(!open_viewer());
+    }
+
+    void no_photos_and_failed_listing_look_alike() {
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = signed_in();
+        App& app = *w->app;
+        app._lb_proj->setCurrentRow(1);  // "Leer" has no photos
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        QVERIFY(app._photo_data.empty());
+        QVERIFY(thumbnails(app).isEmpty());
+
+        backend->server.add_fault({{"path", "/v0/b/"}, {"status", 500}, {"not_json", true}});
+        app._lb_proj->setCurrentRow(0);
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        QVERIFY(thumbnails(app).isEmpty());
+    }
+
+    void strip_load_shows_loading_first() {
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = signed_in();
+        LabelTexts seen(w->app->_lbl_photo_count);
+        w->app->_load_proj_photos(QStringLiteral("Halle 3"));
+        QCOMPARE(seen.texts.first(), QStringLiteral("Lade…"));
+        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("1 Foto(s)"));
+    }
+
+    void without_image_decoding() {
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = std::make_unique<Window>();
+        user_export::LoadedSettings settings;
+        settings.settings = backend->server.settings();
+        w->app = std::make_unique<App>(user_export::Startup{{}, settings, false, &w->dialogs});
+        w->app->show();
+        sign_in(*w->app, kUser, kPassword);
+        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("(libvips nicht verfügbar)"));
+        QVERIFY(w->app->_photo_data.empty());
+    }
+};
+
+QTEST_MAIN(PhotoStripTest)
+#include "photo_strip_test.moc"

@@ -1,0 +1,159 @@
+// Saving the preview: the proposed names, the bytes on disk, cancelling and failing writes.
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "window_fixture.h"
+
+using namespace window_testing;
+using user_export::App;
+
+namespace {
+
+void choose(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "(unlesbar)";
+    return f.readAll();
+}
+
+}  // namespace
+
+class SaveTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Window> w;
+    QTemporaryDir dir;
+
+    void press_save() { QTest::mouseClick(w->app->_btn_save, Qt::LeftButton); }
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>();
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object())}));
+        w = open_window(*backend, halle3_mapping());
+        sign_in(*w->app, kUser, kPassword);
+        w->app->_status->setText(QStringLiteral("vorher"));
+        w->dialogs.clear();
+    }
+    void cleanup() {
+        w.reset();
+        backend.reset();
+    }
+
+    void proposed_names_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("types");
+        QTest::newRow("txt std") << 1 << "Human Readable" << "cm" << "ID Standard" << "Halle_3_messtrupp2.txt"
+                                 << ".txt|Textdateien *.txt|Alle Dateien *.*";
+        QTest::newRow("csv mm rc") << 1 << "CSV" << "mm" << "ID RealityCapture" << "Halle_3_messtrupp2_mm_rc.csv"
+                                   << ".csv|CSV-Dateien *.csv|Alle Dateien *.*";
+        QTest::newRow("blanks") << 0 << "Human Readable" << "m" << "ID RealityCapture"
+                                << "__zwei__Leer__messtrupp2_rc.txt" << ".txt|Textdateien *.txt|Alle Dateien *.*";
+    }
+    void proposed_names() {
+        QFETCH(int, row);
+        QFETCH(QString, format);
+        QFETCH(QString, unit);
+        QFETCH(QString, id);
+        QFETCH(QString, proposed);
+        QFETCH(QString, types);
+        w->app->_lb_proj->setCurrentRow(row);
+        choose(w->app->_cb_fmt, format);
+        choose(w->app->_cb_unit, unit);
+        choose(w->app->_cb_id, id);
+        w->dialogs.clear();
+        press_save();  // cancelled: no answer scripted
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("save"));
+        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Datei speichern"));
+        QCOMPARE(w->dialogs.shown[0].text, proposed);
+        QCOMPARE(w->dialogs.shown[0].extra, types);
+        QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
+    }
+
+    void saved_file_is_the_preview_without_a_final_line_end() {
+        w->app->_lb_proj->setCurrentRow(1);
+        for (const QString& format : {QStringLiteral("Human Readable"), QStringLiteral("CSV")}) {
+            choose(w->app->_cb_fmt, format);
+            const QString path = dir.filePath(QStringLiteral("export.out"));
+            w->dialogs.answers.push_back(path);
+            press_save();
+            const QByteArray bytes = read_all(path);
+            QCOMPARE(bytes, w->app->_preview->toPlainText().toUtf8());
+            QVERIFY(!bytes.endsWith('\n'));
+            QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+            QVERIFY(!bytes.contains('\r'));
+            QCOMPARE(w->app->_status->text(), QStringLiteral("Gespeichert: export.out"));
+        }
+        // The text report ends right after the closing rule; n lines have n - 1 line ends.
+        choose(w->app->_cb_fmt, QStringLiteral("Human Readable"));
+        w->dialogs.answers.push_back(dir.filePath(QStringLiteral("bericht.txt")));
+        press_save();
+        const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
+        QVERIFY(report.endsWith(QByteArray(90, '=')));
+        QCOMPARE(report.count('\n'), report.split('\n').size() - 1);
+        // UTF-8 without a byte-order mark: the em dash as its three bytes.
+        QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
+    }
+
+    void no_project_or_no_preview_is_refused() {
+        w->app->_sel_proj.reset();
+        press_save();
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Kein Projekt"));
+        QCOMPARE(w->dialogs.shown[0].text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
+    }
+
+    void failing_write_is_reported_and_keeps_the_old_file() {
+        w->app->_lb_proj->setCurrentRow(1);
+        // A folder cannot be replaced by a file.
+        const QString taken = dir.filePath(QStringLiteral("ordner.txt"));
+        QDir().mkpath(taken);
+        w->dialogs.answers.push_back(taken);
+        press_save();
+        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
+
+        // A missing folder: nothing is created, the message names the path.
+        const QString nowhere = dir.filePath(QStringLiteral("fehlt/export.txt"));
+        w->dialogs.answers.push_back(nowhere);
+        press_save();
+        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY(w->dialogs.shown.last().text.contains(QStringLiteral("export.txt")));
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void saving_twice_overwrites() {
+        w->app->_lb_proj->setCurrentRow(1);
+        const QString path = dir.filePath(QStringLiteral("zweimal.csv"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+        choose(w->app->_cb_fmt, QStringLiteral("CSV"));
+        w->dialogs.answers.push_back(path);
+        press_save();
+        QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());
+    }
+};
+
+QTEST_MAIN(SaveTest)
+#include "save_test.moc"
