@@ -98,15 +98,18 @@ DevServerProcess::~DevServerProcess() {
 
 std::string DevServerProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-cloud::CloudSettings DevServerProcess::settings() const {
+cloud::CloudSettings DevServerProcess::settings() const { return settings_for_port(port_); }
+
+cloud::CloudSettings DevServerProcess::settings_for_port(int port) {
+    const std::string base_url = "http://127.0.0.1:" + std::to_string(port);
     cloud::CloudSettings s;
     s.API_KEY = kApiKey;
     s.PROJECT_ID = kProjectId;
     s.BUCKET = kBucket;
     s.ACCOUNT_DOMAIN = kDomain;
-    s.auth_endpoint = base_url();
-    s.firestore_endpoint = base_url();
-    s.storage_endpoint = base_url();
+    s.auth_endpoint = base_url;
+    s.firestore_endpoint = base_url;
+    s.storage_endpoint = base_url;
     return s;
 }
 

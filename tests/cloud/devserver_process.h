@@ -30,6 +30,8 @@ public:
     // Settings pointing at this server: key kApiKey, project kProjectId, bucket kBucket,
     // account domain kDomain.
     cloud::CloudSettings settings() const;
+    // The same for a server already running on `port` (for a helper process).
+    static cloud::CloudSettings settings_for_port(int port);
     static constexpr const char* kApiKey = "AIzaDevServerTestKey-000000000000000000";
     static constexpr const char* kProjectId = "demo-project";
     static constexpr const char* kBucket = "demo-bucket.appspot.com";

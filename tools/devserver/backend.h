@@ -20,6 +20,8 @@ struct Reply {
     int status = 200;
     std::string content_type = "application/json";
     std::string body;
+    // A stored object sent straight from its file, in place of `body`.
+    std::filesystem::path file;
 };
 
 // {"error": {"code": status, "message": message, ...}} as the services send it.

@@ -1,8 +1,13 @@
 #include "delivery.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace devserver {
 namespace {
@@ -14,9 +19,47 @@ bool send_part(httplib::DataSink& sink, const std::string& body, std::size_t fro
     return from >= to || sink.write(body.data() + from, to - from);
 }
 
+// Photos are several megabytes: they go out in pieces from one reused buffer, so
+// serving many at once costs no large allocations.
+void send_file(httplib::Response& res, const Reply& reply) {
+    auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(reply.file, ec);
+    res.status = reply.status;
+    if (!*in || ec) {
+        res.status = 404;
+        res.set_content("{}", "application/json");
+        return;
+    }
+    res.set_content_provider(static_cast<std::size_t>(size), reply.content_type.c_str(),
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 static thread_local std::vector<char> buffer(1 << 18);
+                                 in->seekg(static_cast<std::streamoff>(offset));
+                                 const auto want = static_cast<std::streamsize>(std::min(length, buffer.size()));
+                                 in->read(buffer.data(), want);
+                                 const auto got = in->gcount();
+                                 return got > 0 && sink.write(buffer.data(), static_cast<std::size_t>(got));
+                             });
+}
+
+std::string read_whole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
+    if (!reply.file.empty()) {
+        const bool shaped_or_replaced =
+            fault && (fault->status || fault->body || fault->not_json || fault->stall_after_bytes ||
+                      fault->drop_after_bytes || fault->trickle_bytes > 0);
+        if (!shaped_or_replaced) {
+            send_file(res, reply);
+            return;
+        }
+        reply.body = read_whole(reply.file);
+    }
     if (fault) {
         if (fault->status) reply.status = *fault->status;
         if (fault->body) {

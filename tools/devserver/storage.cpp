@@ -133,20 +133,16 @@ Reply Backend::get_object(const IncomingRequest& request, const std::string& buc
     if (!is_safe_object_name(name)) return storage_error(404, "Not Found.");
     const fs::path file = bucket_folder / fs::path(name, fs::path::generic_format);
     if (!fs::is_regular_file(file)) return storage_error(404, "Not Found.");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return storage_error(404, "Not Found.");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (request.param("alt") == "media") {
-        Reply reply;
-        reply.content_type = content_type_of(name);
-        reply.body = bytes.str();
-        return reply;
+    if (request.param("alt") != "media") {
+        return json_reply({{"name", name},
+                           {"bucket", bucket},
+                           {"contentType", content_type_of(name)},
+                           {"size", std::to_string(fs::file_size(file))}});
     }
-    return json_reply({{"name", name},
-                       {"bucket", bucket},
-                       {"contentType", content_type_of(name)},
-                       {"size", std::to_string(bytes.str().size())}});
+    Reply reply;
+    reply.content_type = content_type_of(name);
+    reply.file = file;
+    return reply;
 }
 
 }  // namespace devserver

@@ -1,5 +1,6 @@
 #include "cloud/http_transfer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -98,6 +99,14 @@ void HttpTransfer::mark_activity() { last_activity_ = std::chrono::steady_clock:
 
 std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
+    if (t->received_.empty()) {
+        // Photos are megabytes: one buffer of the announced size instead of regrowing
+        // it, within a bound so that a lying header cannot claim much memory.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        constexpr curl_off_t kMostReserved = curl_off_t{64} << 20;
+        if (announced > 0) t->received_.reserve(static_cast<std::size_t>(std::min(announced, kMostReserved)));
+    }
     t->received_.append(data, size * count);
     t->mark_activity();
     return size * count;

@@ -1,0 +1,202 @@
+// The photo strip and the photo download of 40 photos of 4000 × 3000 pixels from a local
+// backend that adds 30 ms to every request: the window's own handlers (six transfers at
+// a time, shrink-on-load) against one object at a time with a full-size decode and Qt's
+// smooth scaling, side by side, with the peak memory of each.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloud/firebase_api.h"
+#include "devserver_process.h"
+#include "photo_maker.h"
+#include "scripted_dialogs.h"
+#include "window/app.h"
+#include "window/photo_decoding.h"
+
+namespace {
+
+using testing_support::DevServerProcess;
+
+constexpr int kPhotos = 40;
+constexpr int kDistinct = 8;  // generating is slow: 8 pictures, each stored 5 times
+constexpr int kRuns = 3;
+constexpr const char* kUid = "uid-bench";
+constexpr const char* kProject = "Halle 3";
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One object after the other, each decoded whole and scaled by Qt.
+void sequential_strip(const cloud::CloudSettings& settings, const std::string& token,
+                      std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
+    kept.clear();
+    thumbs.clear();
+    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
+        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+        QImage full;
+        if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
+        thumbs.push_back(full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        kept.push_back(std::move(bytes));
+    }
+}
+
+void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
+    QDir().mkpath(folder);
+    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name,size)", 30)) {
+        const std::string name = item["name"];
+        const std::string bytes = cloud::download_scan_photo(settings, name, token, 30);
+        QSaveFile file(QDir(folder).filePath(QString::fromStdString(name.substr(name.rfind('/') + 1))));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+            !file.commit()) {
+            throw std::runtime_error("write failed");
+        }
+    }
+}
+
+// One variant in a process of its own, so that its peak memory is its own: prints the
+// run times in milliseconds and the peak resident size in kB.
+int run_variant(const std::string& variant, const cloud::CloudSettings& settings, const std::string& token,
+                const QString& scratch) {
+    user_export::testing::ScriptedDialogs dialogs;
+    user_export::LoadedSettings loaded;
+    loaded.settings = settings;
+    user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});
+    app._uid = QString::fromLatin1(kUid);
+    app._token = QString::fromStdString(token);
+    app._username = QStringLiteral("bench");
+    app._sel_proj = QString::fromLatin1(kProject);
+
+    std::vector<std::string> kept;
+    std::vector<QImage> thumbs;
+    int done = 0;
+    const std::map<std::string, std::function<void()>> runs = {
+        {"strip-sequential", [&] { sequential_strip(settings, token, kept, thumbs); done = int(kept.size()); }},
+        {"strip-window", [&] { app._load_proj_photos(QString::fromLatin1(kProject)); done = int(app._photo_data.size()); }},
+        {"download-sequential", [&] { sequential_download(settings, token, scratch + "/seq/fotos"); done = kPhotos; }},
+        {"download-window", [&] {
+             dialogs.answers.push_back(scratch + "/win");
+             app._download_photos();
+             done = int(QDir(scratch + "/win/fotos").entryList(QDir::Files).size());
+         }},
+    };
+    const auto run = runs.find(variant);
+    if (run == runs.end()) return 2;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run->second();
+        std::printf("%.1f ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("%ld %d\n", status_kb("VmHWM:"), done);
+    return 0;
+}
+
+struct Figures {
+    double median_ms = 0;
+    double peak_mb = 0;
+    int done = 0;
+};
+
+Figures measure(const char* self, const std::string& variant, int port, const std::string& token, const QString& scratch) {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), {"--variant", QString::fromStdString(variant), QString::number(port),
+                                               QString::fromStdString(token), scratch});
+    child.waitForFinished(-1);
+    const QStringList fields = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    Figures f;
+    if (child.exitCode() != 0 || fields.size() != kRuns + 2) {
+        std::fprintf(stderr, "%s failed: %s\n", variant.c_str(), child.readAllStandardError().constData());
+        return f;
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) ms.push_back(fields[i].toDouble());
+    f.median_ms = median(ms);
+    f.peak_mb = fields[kRuns].toDouble() / 1024.0;
+    f.done = fields[kRuns + 1].trimmed().toInt();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (!user_export::probe_image_decoding(argv[0])) {
+        std::fprintf(stderr, "libvips with a JPEG loader is missing\n");
+        return 1;
+    }
+    if (argc == 6 && std::string(argv[1]) == "--variant") {
+        cloud::CloudSettings settings = DevServerProcess::settings_for_port(std::atoi(argv[3]));
+        return run_variant(argv[2], settings, argv[4], QString::fromLocal8Bit(argv[5]));
+    }
+
+    std::printf("Generating %d photos of 4000 x 3000 …\n", kPhotos);
+    std::fflush(stdout);
+    std::vector<std::string> pictures(kDistinct);
+    {
+        std::vector<std::thread> makers;
+        for (int i = 0; i < kDistinct; ++i) {
+            makers.emplace_back([&pictures, i] { pictures[std::size_t(i)] = photo_maker::make_jpeg(4000, 3000, unsigned(i) + 1); });
+        }
+        for (auto& t : makers) t.join();
+    }
+    DevServerProcess server;
+    server.add_account("bench@vermessung.example", "pw", kUid);
+    server.set_projects(kUid, cloud::json::array({{{"name", kProject}, {"fields", cloud::json::object()}}}));
+    double total_mb = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "IMG_%04d.jpg", i + 1);
+        const std::string& bytes = pictures[std::size_t(i % kDistinct)];
+        server.put_object(std::string("users/") + kUid + "/Halle_3/scan_photos/" + name, bytes);
+        total_mb += bytes.size() / (1024.0 * 1024.0);
+    }
+    pictures.clear();
+    server.add_fault({{"path", "/v0/b/"}, {"delay_ms", 30}});
+    const std::string token = server.sign_in("bench@vermessung.example", "pw");
+    QTemporaryDir scratch;
+    std::printf("%d photos, %.1f MB in all, 30 ms added per request, median of %d runs\n\n", kPhotos, total_mb, kRuns);
+
+    const auto run = [&](const char* variant) { return measure(argv[0], variant, server.port(), token, scratch.path()); };
+    const Figures strip_seq = run("strip-sequential");
+    const Figures strip_win = run("strip-window");
+    const Figures down_seq = run("download-sequential");
+    const Figures down_win = run("download-window");
+
+    std::printf("%-36s %10s %12s %8s\n", "", "median ms", "peak RSS MB", "photos");
+    const auto row = [](const char* what, const Figures& f) {
+        std::printf("%-36s %10.0f %12.0f %8d\n", what, f.median_ms, f.peak_mb, f.done);
+    };
+    row("strip, one at a time, full decode", strip_seq);
+    row("strip, window handler", strip_win);
+    row("download, one at a time", down_seq);
+    row("download, window handler", down_win);
+    std::printf("\nspeed-up: strip %.1fx, download %.1fx (target: at least 4x)\n",
+                strip_seq.median_ms / strip_win.median_ms, down_seq.median_ms / down_win.median_ms);
+    std::printf("peak memory: strip %.0f MB, download %.0f MB; bound %.0f MB (photos + 100 MB)\n", strip_win.peak_mb,
+                down_win.peak_mb, total_mb + 100);
+    return strip_win.done == kPhotos && down_win.done == kPhotos ? 0 : 1;
+}
