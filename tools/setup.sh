@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12, and nothing twice.
-# Usage: tools/setup.sh [--demo]   (--demo adds what the window needs on a display)
+# Usage: tools/setup.sh [--demo] [--screenshots]
+#   --demo          adds what the window needs on a display (X11 or Wayland)
+#   --screenshots   adds a virtual display and the tools that take the README's pictures
 set -euo pipefail
 
 packages=(
@@ -11,9 +13,13 @@ packages=(
   locales
   fonts-dejavu-core fonts-noto-color-emoji
 )
-if [[ "${1:-}" == "--demo" ]]; then
-  packages+=(xauth)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --demo) packages+=(qt6-qpa-plugins qt6-wayland xauth) ;;
+    --screenshots) packages+=(qt6-qpa-plugins xvfb xauth xdotool imagemagick) ;;
+    *) echo "usage: tools/setup.sh [--demo] [--screenshots]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
