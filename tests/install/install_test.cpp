@@ -1,0 +1,295 @@
+// The install as a new user meets it: "cmake --install" into a temporary folder, the
+// demo data served by a devserver, the settings file beside the installed program.
+// The installed program is started offscreen; the window is then driven from here over
+// the installed folder (its settings file and its "36h11 rc" folder), since the program
+// itself takes no commands.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "demo_account.h"
+#include "scripted_dialogs.h"
+#include "shared/rc_mapping.h"
+#include "window/app.h"
+#include "window/photo_decoding.h"
+#include "window/settings_file.h"
+
+using namespace user_export;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a command to its end; fails the test on a non-zero exit.
+bool run(const QString& program, const QStringList& args, QString* output = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(240000)) {
+        qWarning("%s did not finish", qPrintable(program));
+        return false;
+    }
+    const QString out = QString::fromUtf8(p.readAll());
+    if (output) *output = out;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s %s failed:\n%s", qPrintable(program), qPrintable(args.join(' ')), qPrintable(out));
+        return false;
+    }
+    return true;
+}
+
+// "key=value" lines of a desktop entry.
+QMap<QString, QString> desktop_entry(const QString& path) {
+    QMap<QString, QString> keys;
+    for (const QString& line : QString::fromUtf8(read_all(path)).split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && !line.startsWith('#')) keys[line.left(eq)] = line.mid(eq + 1);
+    }
+    return keys;
+}
+
+}  // namespace
+
+class InstallTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString prefix_;  // with a blank, as folders of real users often have
+    QString data_;
+    QProcess devserver_;
+    testing::ScriptedDialogs dialogs_;
+
+    QString installed(const QString& relative) const { return prefix_ + '/' + relative; }
+
+    // The window over the installed folder, as start-up builds it there.
+    std::unique_ptr<App> start_window() {
+        shared::set_base_folder(prefix_.toStdString());
+        shared::RcMapping mapping = shared::load_rc_mapping();
+        LoadedSettings settings = load_settings(installed("user_export.ini"));
+        if (!settings.settings) qWarning("settings: %s", qPrintable(settings.problem));
+        auto app = std::make_unique<App>(
+            Startup{std::move(mapping), std::move(settings), probe_image_decoding("install_test"), &dialogs_});
+        app->show();
+        if (!QTest::qWaitForWindowExposed(app.get())) qFatal("window not shown");
+        return app;
+    }
+
+    static void sign_in(App& app, const QString& user, const QString& password) {
+        app._e_user->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(app._e_user, user);
+        app._e_pass->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(app._e_pass, password);
+        QTest::keyClick(app._e_pass, Qt::Key_Return);
+    }
+
+    static void choose(QComboBox* combo, const QString& text) {
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+
+    static void select(App& app, const QString& project) {
+        const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        app._lb_proj->setCurrentItem(found.first());
+        QCOMPARE(app._sel_proj.value_or(QString()), project);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        prefix_ = tmp_.filePath(QStringLiteral("Kontrollziele Export"));
+        data_ = tmp_.filePath(QStringLiteral("demo-data"));
+
+        QVERIFY(run(QStringLiteral(CMAKE_COMMAND_PATH),
+                    {QStringLiteral("--install"), QStringLiteral(BUILD_TREE), QStringLiteral("--prefix"), prefix_}));
+        QVERIFY(run(QStringLiteral(DEMO_DATA_PATH), {QStringLiteral("--data"), data_, QStringLiteral("--small")}));
+
+        devserver_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        devserver_.start(QStringLiteral(DEVSERVER_PATH), {QStringLiteral("--data"), data_});
+        QVERIFY(devserver_.waitForStarted(10000));
+        QByteArray line;
+        while (!line.contains('\n') && devserver_.waitForReadyRead(20000)) line += devserver_.readAll();
+        const auto match = QRegularExpression(QStringLiteral("^PORT (\\d+)\n")).match(QString::fromLatin1(line));
+        QVERIFY2(match.hasMatch(), line.constData());
+        QVERIFY(run(QStringLiteral(DEMO_DATA_PATH),
+                    {QStringLiteral("--ini"), installed("user_export.ini"), QStringLiteral("--port"), match.captured(1)}));
+    }
+
+    void cleanupTestCase() {
+        devserver_.kill();
+        devserver_.waitForFinished(5000);
+    }
+
+    void installed_tree() {
+        const QFileInfo program(installed("user_export"));
+        QVERIFY(program.isFile() && program.isExecutable());
+        QVERIFY(QFileInfo(installed("36h11 rc")).isDir());
+
+        const QString mapping = installed("36h11 rc/rc_to_standard_mapping.json");
+        const QString configured = QStringLiteral(CONFIGURED_MAPPING_FILE);
+        if (configured.isEmpty()) {
+            QVERIFY2(!QFileInfo::exists(mapping), "a mapping file was installed though none was configured");
+        } else {
+            QCOMPARE(read_all(mapping), read_all(configured));
+        }
+
+        QVERIFY(QFileInfo(installed("user_export.ini.example")).isFile());
+        QVERIFY(read_all(installed("user_export.svg")).contains("<svg"));
+
+        // The menu entry starts the installed program by its absolute, quoted path.
+        const auto entry = desktop_entry(installed("user_export.desktop"));
+        QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+        QCOMPARE(entry.value(QStringLiteral("Exec")), '"' + program.absoluteFilePath() + '"');
+        QCOMPARE(entry.value(QStringLiteral("TryExec")), program.absoluteFilePath());
+        QVERIFY(QFileInfo(entry.value(QStringLiteral("Icon"))).isFile());
+    }
+
+    // Copied and filled in, the example is a complete settings file for the cloud.
+    void settings_example_is_a_starting_point() {
+        const QString example = installed("user_export.ini.example");
+        const LoadedSettings untouched = load_settings(example);
+        QVERIFY(!untouched.settings);
+        QVERIFY2(untouched.problem.contains(QStringLiteral("(api_key, project_id, bucket, account_domain)")),
+                 qPrintable(untouched.problem));
+        QVERIFY2(!untouched.problem.contains(QStringLiteral("endpoint")), qPrintable(untouched.problem));
+
+        QString text = QString::fromUtf8(read_all(example));
+        const QList<std::pair<QString, QString>> values = {
+            {QStringLiteral("api_key"), QStringLiteral("AIzaSyA-example-example-example-exampl")},
+            {QStringLiteral("project_id"), QStringLiteral("vermessung-kontrollziele")},
+            {QStringLiteral("bucket"), QStringLiteral("vermessung-kontrollziele.appspot.com")},
+            {QStringLiteral("account_domain"), QStringLiteral("vermessung.example")},
+        };
+        for (const auto& [key, value] : values) {
+            const QRegularExpression empty_line(QStringLiteral("(?m)^%1 =\\s*$").arg(key));
+            QCOMPARE(text.count(empty_line), 1);
+            text.replace(empty_line, key + QStringLiteral(" = ") + value);
+        }
+        const QString filled = tmp_.filePath(QStringLiteral("filled.ini"));
+        QFile out(filled);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+
+        const LoadedSettings loaded = load_settings(filled);
+        QVERIFY2(loaded.settings, qPrintable(loaded.problem));
+        QCOMPARE(QString::fromStdString(loaded.settings->PROJECT_ID), QStringLiteral("vermessung-kontrollziele"));
+        QCOMPARE(QString::fromStdString(loaded.settings->auth_endpoint),
+                 QStringLiteral("https://identitytoolkit.googleapis.com"));
+        QCOMPARE(QString::fromStdString(loaded.settings->firestore_endpoint),
+                 QStringLiteral("https://firestore.googleapis.com"));
+        QCOMPARE(QString::fromStdString(loaded.settings->storage_endpoint),
+                 QStringLiteral("https://firebasestorage.googleapis.com"));
+    }
+
+    // The installed executable starts on its own, away from the build tree, and stays up.
+    void installed_program_starts() {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("USER_EXPORT_SETTINGS"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(tmp_.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(installed("user_export"), {});
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(!program.waitForFinished(3000), program.readAll().constData());
+        program.kill();
+        program.waitForFinished(5000);
+    }
+
+    // The demo account signs in; its projects load and the first one shows its preview
+    // and its photos, the one that is no picture left out.
+    void demo_sign_in_and_first_preview() {
+        dialogs_.clear();
+        auto app = start_window();
+        sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
+
+        QVERIFY2(app->_main_frame->isVisible(), qPrintable(app->_login_err->text()));
+        QVERIFY2(app->_status->text().startsWith(QStringLiteral("6 Projekt(e)  ·  ")), qPrintable(app->_status->text()));
+        QCOMPARE(app->_lb_proj->count(), 6);
+        QCOMPARE(app->_lb_proj->currentItem()->text(), QStringLiteral("Brücke Süd 2"));
+        const QString preview = app->_preview->toPlainText();
+        QVERIFY2(preview.contains(QStringLiteral("Projekt    : Brücke Süd 2  [m]")), qPrintable(preview.left(600)));
+        QVERIFY(preview.count('\n') > 36);
+        QCOMPARE(app->_lbl_photo_count->text(), QStringLiteral("5 Foto(s)"));
+        QCOMPARE(app->_photo_data.size(), std::size_t(4));
+        QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
+    }
+
+    // Each demo project shows what it is there for.
+    void demo_projects_show_their_features() {
+        // Without a configured mapping, the demo's own goes where an installer puts one.
+        const QString mapping = installed("36h11 rc/rc_to_standard_mapping.json");
+        if (!QFileInfo::exists(mapping)) {
+            QVERIFY(QFile::copy(QStringLiteral(SOURCE_TREE "/tools/demo_data/rc_to_standard_mapping.json"), mapping));
+        }
+        dialogs_.clear();
+        auto app = start_window();
+        QVERIFY2(app->_cb_id->isEnabled(), "the installed mapping was not found");
+        sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
+        QVERIFY(app->_main_frame->isVisible());
+
+        choose(app->_cb_fmt, QStringLiteral("CSV"));
+        const auto header = [&] { return app->_preview->toPlainText().section('\n', 1, 1); };
+
+        select(*app, QStringLiteral("Halle 3"));
+        QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m];Lat;Lon;Alt[m];Fam"));
+        QCOMPARE(app->_photo_data.size(), std::size_t(4));  // the tiny one among them
+        choose(app->_cb_id, QStringLiteral("ID RealityCapture"));
+        QVERIFY(app->_preview->toPlainText().count(QRegularExpression(QStringLiteral("(?m)^36h11:0"))) >= 20);
+        choose(app->_cb_id, QStringLiteral("ID Standard"));
+
+        select(*app, QStringLiteral("Kanal Ost"));
+        QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m]"));
+        QVERIFY(app->_preview->toPlainText().contains(QStringLiteral("gespeichert: mm")));
+
+        select(*app, QStringLiteral("Neubau Lager"));
+        QCOMPARE(app->_lbl_proj_info->text().section('\n', 0, 0), QStringLiteral("0 Punkt(e)"));
+        QCOMPARE(app->_lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+
+        select(*app, QStringLiteral("Werksgelände Gesamt"));
+        QVERIFY(app->_preview->toPlainText().count('\n') >= 4000);
+        QCOMPARE(app->_photo_data.size(), std::size_t(2));
+        QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
+
+        // Stored in feet: the export refuses with a message that names the unit.
+        select(*app, QStringLiteral("Zollhof Altbau"));
+        QCOMPARE(dialogs_.shown.size(), 1);
+        QCOMPARE(dialogs_.shown.first().kind, QStringLiteral("error"));
+        QVERIFY2(dialogs_.shown.first().text.contains(QStringLiteral("ft")), qPrintable(dialogs_.shown.first().text));
+    }
+
+    // Without a display the demo says so at once instead of building for minutes first.
+    void run_demo_needs_a_display() {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {QStringLiteral(SOURCE_TREE "/tools/run-demo.sh")});
+        QVERIFY(script.waitForFinished(20000));
+        QCOMPARE(script.exitCode(), 1);
+        QVERIFY(script.readAllStandardError().contains("Kein Display gefunden"));
+    }
+};
+
+QTEST_MAIN(InstallTest)
+#include "install_test.moc"
