@@ -60,6 +60,10 @@ std::vector<json> list_scan_photos(const CloudSettings& settings, const std::str
                                    const std::string& token, const std::string& proj_name,
                                    const std::string& field_mask, int timeout_seconds);
 
+// The "name" of one listing item, the object's full name. Throws ServiceError when the
+// item has none or it is not a text.
+std::string photo_object_name(const json& item);
+
 // The bytes of one object.
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
                                 const std::string& token, int timeout_seconds);

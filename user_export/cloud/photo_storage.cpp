@@ -88,6 +88,13 @@ std::vector<json> list_scan_photos(const CloudSettings& settings, const std::str
     return items;
 }
 
+std::string photo_object_name(const json& item) {
+    const auto it = item.is_object() ? item.find("name") : item.end();
+    if (it == item.end()) throw ServiceError("Eintrag der Fotoliste ohne \"name\".");
+    if (!it->is_string()) throw ServiceError("Eintrag der Fotoliste mit ungültigem \"name\".");
+    return it->get<std::string>();
+}
+
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
                                 const std::string& token, int timeout_seconds) {
     return storage_get(object_media_url(settings, object_name), token, timeout_seconds).body;

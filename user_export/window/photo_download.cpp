@@ -18,12 +18,21 @@ namespace {
 
 void write_photo(const QString& path, const std::string& bytes) {
     QSaveFile file(path);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
+    const auto fail = [&] {
         throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString())
                                      .toStdString());
+    };
+    // Unbuffered: a write that the disk takes only in part must show here. A buffered one
+    // would meet it in commit(), which does not notice and puts the cut file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail();
+    const auto size = static_cast<qint64>(bytes.size());
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = file.write(bytes.data() + done, size - done);
+        if (n <= 0) fail();  // the temporary file goes with `file`
+        done += n;
     }
+    if (!file.commit()) fail();
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ void App::_download_photos() {
         std::exception_ptr unnamed;
         try {
             for (std::size_t i = 0; i < total; ++i) {
-                std::string object_name = items[i].at("name").get<std::string>();
+                std::string object_name = cloud::photo_object_name(items[i]);
                 const QString file_name = photo_file_name(object_name);
                 if (is_safe_file_name(file_name)) planned.push_back({i + 1, std::move(object_name), file_name});
             }

@@ -100,7 +100,7 @@ void App::_load_proj_photos(const QString& proj_name) {
     std::vector<std::string> names;
     std::exception_ptr unnamed;
     try {
-        for (const cloud::json& item : items) names.push_back(item.at("name").get<std::string>());
+        for (const cloud::json& item : items) names.push_back(cloud::photo_object_name(item));
     } catch (...) {
         unnamed = std::current_exception();
     }

@@ -20,11 +20,17 @@ constexpr bool kCrLf = false;
 // Writes all of `bytes` or nothing: the file it replaces stays whole until the commit.
 QString write_whole_file(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    // Unbuffered: a write that the disk takes only in part must show here. A buffered one
+    // would meet it in commit(), which does not notice and puts the cut file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        done += n;
     }
     if (!file.commit()) return file.errorString();
     return QString();
