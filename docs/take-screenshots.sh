@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots from the demo on a virtual display of the window's size:
+# the sign-in card, the main screen signed in as demo with "Halle 3" selected, and the
+# photo viewer. Writes docs/sign-in.png, docs/main-screen.png and docs/photo-viewer.png.
+# Clicks go to fixed places of the 1100 × 740 window; look at the pictures afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash tools/setup.sh --demo --screenshots
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+window_pid=
+cleanup() {
+  [[ -n "$window_pid" ]] && kill "$window_pid" 2>/dev/null || true
+  [[ -n "$demo_pid" ]] && wait "$demo_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own, numbered by Xvfb itself; no window manager, so the window sits at 0,0.
+Xvfb -displayfd 3 -screen 0 1100x740x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+
+bash tools/run-demo.sh >"$work/demo.log" 2>&1 &
+demo_pid=$!
+window=$(timeout 900 xdotool search --sync --name 'Kontrollziele — Benutzer Export' | head -1) || {
+  cat "$work/demo.log" >&2
+  exit 1
+}
+window_pid=$(xdotool getwindowpid "$window")
+sleep 2
+
+shot() { import -window root "$work/shot.png" && convert "$work/shot.png" -strip "$root/docs/$1"; }
+
+shot sign-in.png
+
+# Into the entries of the centred card (without a window manager only a click gives the
+# window the keyboard), then Return signs in.
+xdotool mousemove 550 357 click 1
+sleep 0.5
+xdotool type --delay 40 demo
+xdotool mousemove 550 391 click 1
+sleep 0.5
+xdotool type --delay 40 demo1234
+xdotool key Return
+sleep 10
+
+# "Halle 3", the second entry of the project list; then the pointer out of the way.
+xdotool mousemove 60 98 click 1
+sleep 8
+xdotool mousemove 1090 730
+sleep 1
+shot main-screen.png
+
+# The first thumbnail of the photo strip opens the viewer.
+xdotool mousemove 300 630 click 1
+sleep 4
+xdotool mousemove 1090 730
+sleep 1
+shot photo-viewer.png
+
+echo "docs/sign-in.png, docs/main-screen.png, docs/photo-viewer.png"
