@@ -24,11 +24,13 @@ struct FieldValue {
     using Variant = std::variant<Absent, std::string, std::int64_t, double, bool, FieldList, FieldMap>;
     Variant value;
 
-    static FieldValue absent() { return {}; }
-    static FieldValue text(std::string s) { return FieldValue{Variant{std::move(s)}}; }
-    static FieldValue whole(std::int64_t n) { return FieldValue{Variant{n}}; }
-    static FieldValue number(double d) { return FieldValue{Variant{d}}; }
-    static FieldValue boolean(bool b) { return FieldValue{Variant{b}}; }
+    // Defined below FieldEntry: clang wants the variant's types complete where a
+    // FieldValue is made or destroyed.
+    static FieldValue absent();
+    static FieldValue text(std::string s);
+    static FieldValue whole(std::int64_t n);
+    static FieldValue number(double d);
+    static FieldValue boolean(bool b);
     static FieldValue list(FieldList items);
     static FieldValue map(FieldMap members);
 
@@ -41,6 +43,12 @@ struct FieldEntry {
     std::string key;
     FieldValue value;
 };
+
+inline FieldValue FieldValue::absent() { return {}; }
+inline FieldValue FieldValue::text(std::string s) { return FieldValue{Variant{std::move(s)}}; }
+inline FieldValue FieldValue::whole(std::int64_t n) { return FieldValue{Variant{n}}; }
+inline FieldValue FieldValue::number(double d) { return FieldValue{Variant{d}}; }
+inline FieldValue FieldValue::boolean(bool b) { return FieldValue{Variant{b}}; }
 
 // The first member named `key`, or nullptr.
 const FieldValue* find_member(const FieldMap& map, std::string_view key);
