@@ -100,13 +100,18 @@ std::optional<std::int64_t> read_whole_number(std::string_view text) {
 RcMapping read_rc_mapping_file(const std::filesystem::path& file) {
     auto bytes = read_whole_file(file);
     if (!bytes) return {};
+    return parse_rc_mapping_bytes(*bytes);
+}
+
+RcMapping parse_rc_mapping_bytes(std::string_view bytes) {
     // The JSON reader would skip a byte-order mark; the file must not have one.
-    if (bytes->rfind("\xEF\xBB\xBF", 0) == 0) return {};
-    if (!utf8::is_valid(*bytes)) return {};
+    if (bytes.starts_with("\xEF\xBB\xBF")) return {};
+    if (!utf8::is_valid(bytes)) return {};
 
     // ordered_json keeps the file order; a key that occurs twice keeps its first place
     // and takes its last value.
-    auto json = nlohmann::ordered_json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr,
+                                              /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) return {};
 
     RcMapping mapping;

@@ -28,6 +28,9 @@ std::filesystem::path base_folder();
 // Reads one mapping file with the rules of load_rc_mapping, bypassing the cache.
 RcMapping read_rc_mapping_file(const std::filesystem::path& file);
 
+// The same rules applied to the file's content, already read.
+RcMapping parse_rc_mapping_bytes(std::string_view bytes);
+
 // A text holding, after blanks at its ends, an optional sign and decimal digits only.
 std::optional<std::int64_t> read_whole_number(std::string_view text);
 
