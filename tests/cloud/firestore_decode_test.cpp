@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/firebase_api.h"
+#include "cloud/reply_json.h"
 #include "field_value_text.h"
 
 namespace {
@@ -145,6 +146,38 @@ TEST(ProjectListing, MalformedRepliesFailWhole) {
         projects.insert_or_assign("vorher", {});
         EXPECT_THROW(cloud::decode_project_listing(json::parse(reply), projects), cloud::ServiceError) << reply;
         EXPECT_EQ(projects.size(), 1u) << reply;
+    }
+}
+
+// Every step from the reply to the records recurses: 20 000 nested arrays in a 40 kB reply
+// overflowed the stack. A reply nested deeper than any document can be is refused as a whole.
+TEST(ProjectListing, ReplyNestedBeyondAnyDocumentIsRefused) {
+    const auto reply_holding = [](const std::string& value) {
+        return R"({"documents": [{"name": "a/P", "fields": {"tief": {"integerValue": )" + value + "}}}]}";
+    };
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char* label;
+        std::string value;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"deepest the document store keeps, 20 maps of 3 levels", nested(60), false},
+        {"at the limit, with the 5 levels around it", nested(cloud::kMaxReplyDepth - 5), false},
+        {"one level beyond the limit", nested(cloud::kMaxReplyDepth - 4), true},
+        {"deep enough to overflow the stack", nested(100'000), true},
+        {"brackets inside a text", "\"" + nested(100'000) + "\"", false},
+        {"brackets after an escaped quote inside a text", "\"\\\"" + nested(100'000) + "\"", false},
+    };
+    for (const auto& c : cases) {
+        shared::ProjectMap projects;
+        if (c.refused) {
+            EXPECT_THROW(cloud::parse_reply_json(reply_holding(c.value)), cloud::ServiceError) << c.label;
+            continue;
+        }
+        EXPECT_NO_THROW(cloud::decode_project_listing(cloud::parse_reply_json(reply_holding(c.value)), projects))
+            << c.label;
+        EXPECT_EQ(projects.size(), 1u) << c.label;
     }
 }
 

@@ -6,7 +6,12 @@
 
 namespace cloud {
 
-// Throws ServiceError when the body is not valid JSON (UTF-8).
+// Arrays and objects inside one another, at most. Every reader of a reply walks it
+// recursively; the document store nests 20 maps or arrays at most, 3 levels each here.
+inline constexpr int kMaxReplyDepth = 128;
+
+// Throws ServiceError when the body is not valid JSON (UTF-8) or nests deeper than
+// kMaxReplyDepth.
 nlohmann::ordered_json parse_reply_json(const std::string& body);
 
 // Throws ServiceError when the reply is not a JSON object.
