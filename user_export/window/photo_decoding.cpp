@@ -24,6 +24,18 @@ bool probe_image_decoding(const char* argv0) {
 
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {
     if (bytes.empty()) return std::nullopt;
+    {
+        // The header only: loading is lazy, no pixel is decoded here.
+        ImagePtr header(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                   VIPS_ACCESS_SEQUENTIAL, nullptr));
+        if (!header) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        const long long pixels = static_cast<long long>(vips_image_get_width(header.get())) *
+                                 vips_image_get_height(header.get());
+        if (pixels > kMaxPhotoPixels) return std::nullopt;
+    }
     VipsImage* raw = nullptr;
     if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &raw, max_width,
                               "height", max_height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
