@@ -36,3 +36,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+
+# Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (60) each, two at a time.
+bash tools/run-fuzz.sh

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev libglx-dev
   libcurl4-openssl-dev libvips-dev nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   locales
   fonts-dejavu-core fonts-noto-color-emoji
 )
