@@ -160,6 +160,12 @@ private Q_SLOTS:
                  qPrintable(app->_login_err->text()));
         QVERIFY(app->_login_frame->isVisible());
         QCOMPARE(app->_e_pass->text(), QStringLiteral("geheim"));
+        // A message of several lines is shown whole: the card grows with it.
+        QCoreApplication::processEvents();
+        QLabel* line = app->_login_err;
+        QVERIFY(line->heightForWidth(line->width()) > line->fontMetrics().height());
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        QVERIFY(line->mapTo(app->_login_frame, QPoint(0, line->height())).y() <= app->_login_frame->height());
     }
 
     void incomplete_settings_send_nothing() {

@@ -162,7 +162,7 @@ QWidget* App::_build_login_card(QWidget* parent) {
     col->addSpacing(6);
     _login_err = label(inner, QString(), DANGER, BG_CARD, UI_FONT());
     _login_err->setWordWrap(true);
-    _login_err->setMaximumWidth(280);
+    _login_err->setFixedWidth(280);  // lines wrap at 280 pixels
     _login_err->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     col->addWidget(_login_err, 0, Qt::AlignLeft);
     return card;
@@ -436,6 +436,9 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::_place_login_card() {
     if (_login_frame == nullptr || _root == nullptr) return;
     const int width = 340;
+    // The message line may have just changed its number of lines; the card's layout
+    // keeps the inner area's old height until that area asks anew.
+    _login_err->parentWidget()->updateGeometry();
     const int height = _login_frame->hasHeightForWidth() ? _login_frame->heightForWidth(width)
                                                          : _login_frame->sizeHint().height();
     _login_frame->setGeometry((_root->width() - width) / 2, (_root->height() - height) / 2, width, height);
