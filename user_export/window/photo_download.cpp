@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QSaveFile>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -12,27 +11,18 @@
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/photo_file_names.h"
+#include "window/whole_file.h"
 
 namespace user_export {
 namespace {
 
 void write_photo(const QString& path, const std::string& bytes) {
-    QSaveFile file(path);
-    const auto fail = [&] {
+    const QString failure = write_whole_file(path, bytes);
+    if (!failure.isEmpty()) {
         throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .arg(QDir::toNativeSeparators(path), failure)
                                      .toStdString());
-    };
-    // Unbuffered: a write that the disk takes only in part must show here. A buffered one
-    // would meet it in commit(), which does not notice and puts the cut file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail();
-    const auto size = static_cast<qint64>(bytes.size());
-    for (qint64 done = 0; done < size;) {
-        const qint64 n = file.write(bytes.data() + done, size - done);
-        if (n <= 0) fail();  // the temporary file goes with `file`
-        done += n;
     }
-    if (!file.commit()) fail();
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 
 #include "window/app.h"
 #include "window/dialogs.h"
+#include "window/whole_file.h"
 
 namespace user_export {
 namespace {
@@ -16,25 +16,6 @@ constexpr bool kCrLf = true;
 #else
 constexpr bool kCrLf = false;
 #endif
-
-// Writes all of `bytes` or nothing: the file it replaces stays whole until the commit.
-QString write_whole_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Unbuffered: a write that the disk takes only in part must show here. A buffered one
-    // would meet it in commit(), which does not notice and puts the cut file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
-        }
-        done += n;
-    }
-    if (!file.commit()) return file.errorString();
-    return QString();
-}
 
 }  // namespace
 
@@ -69,7 +50,8 @@ void App::_save() {
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
     if (kCrLf) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 
-    const QString failure = write_whole_file(*path, text.toUtf8());
+    const QByteArray utf8 = text.toUtf8();
+    const QString failure = write_whole_file(*path, std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!failure.isEmpty()) {
         _dialogs->error(this, QStringLiteral("Fehler beim Speichern"),
                         QStringLiteral("%1 konnte nicht gespeichert werden: %2")
