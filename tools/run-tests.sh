@@ -7,6 +7,9 @@ root=$PWD
 
 bash tools/setup.sh
 
+# The compiler cache serves every clone of the repository, wherever it lies.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+
 configure_and_build() {
   local dir=$1; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
