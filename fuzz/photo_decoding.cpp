@@ -39,8 +39,11 @@ struct Header {
 
 std::optional<Header> read_header(std::string_view bytes) {
     const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-    VipsImage* image =
-        loader != nullptr ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr) : nullptr;
+    // Sequential, as the program reads it: with random access some loaders (WebP's)
+    // allocate the whole claimed image already.
+    VipsImage* image = loader != nullptr ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                                      VIPS_ACCESS_SEQUENTIAL, nullptr)
+                                         : nullptr;
     if (image == nullptr) {
         vips_error_clear();
         return std::nullopt;
@@ -57,6 +60,15 @@ std::optional<Header> read_header(std::string_view bytes) {
 }
 
 }  // namespace
+
+// Allocations beyond 256 MB fail here, as on a machine short of memory. Some loaders
+// allocate the whole claimed image while reading the header already (WebP's: 1 GB for a
+// file of 68 bytes). The program refuses such a photo right after its header, and the
+// untouched allocation costs it nothing; under the address checks its shadow memory took
+// 8 s. Photos fuzzed here have 4 million pixels at most and need a fraction of that.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=256";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Damaged photos are the rule here; libvips need not warn about each one.
