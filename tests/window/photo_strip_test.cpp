@@ -1,6 +1,7 @@
 // The photo strip and the viewer: counts, cells in listing order, sizes, closing.
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -143,13 +144,25 @@ private Q_SLOTS:
         QVERIFY(thumbnails(app).isEmpty());
     }
 
+    void photos_claiming_too_many_pixels_are_left_out() {
+        // A few bytes of header may claim any size; decoding such a photo would take
+        // minutes and gigabytes.
+        QFile claim(QStringLiteral(SOURCE_DIR "/fuzz/corpus/photo_decoding/header_claims_20000x20000.png"));
+        QVERIFY(claim.open(QIODevice::ReadOnly));
+        backend->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
+        backend->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
+        auto w = signed_in();
+        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
+        QCOMPARE(w->app->_photo_data[0].file_name, QStringLiteral("normal.jpg"));
+    }
+
     void strip_load_shows_loading_first() {
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(w->app->_lbl_photo_count);
         w->app->_load_proj_photos(QStringLiteral("Halle 3"));
-        QCOMPARE(seen.texts.first(), QStringLiteral("Lade…"));
-        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("1 Foto(s)"));
+        QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 
     void without_image_decoding() {

@@ -17,6 +17,9 @@ using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
 bool probe_image_decoding(const char* argv0) {
     if (VIPS_INIT(argv0 ? argv0 : "user_export") != 0) return false;
     vips_block_untrusted_set(TRUE);
+    // A damaged photo is simply left out; libvips' warnings about it are not for the user.
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     // Each photo is decoded once per load; caching operations would only hold memory.
     vips_cache_set_max(0);
     return vips_type_find("VipsOperation", "jpegload_buffer") != 0;
