@@ -24,6 +24,7 @@
 #include "photo_maker.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
 
 namespace {
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 6 && std::string(argv[1]) == "--variant") {
+        user_export::keep_photo_buffers_for_reuse();  // as the program does at start-up
         cloud::CloudSettings settings = DevServerProcess::settings_for_port(std::atoi(argv[3]));
         return run_variant(argv[2], settings, argv[4], QString::fromLocal8Bit(argv[5]));
     }

@@ -54,6 +54,9 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Photos are megabytes: reading them in large pieces keeps a transfer driven by a
+    // multi handle from taking thousands of small turns.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 512L * 1024L);
     // Each request has its own connection, closed when it ends.
     curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);

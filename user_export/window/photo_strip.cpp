@@ -71,6 +71,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
     caption->setFont(ui_font(7));
     col->addWidget(caption);
 
+    cell->ensurePolished();  // styled now, not at first paint, which a replaced strip never sees
     _photo_inner->layout()->addWidget(cell);
 }
 

@@ -5,12 +5,14 @@
 #include "shared/rc_mapping.h"
 #include "window/app.h"
 #include "window/dialogs.h"
+#include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
 #include "window/settings_file.h"
 
 namespace user_export {
 
 int run(int argc, char** argv) {
+    keep_photo_buffers_for_reuse();
     // The mapping comes first: it decides whether the RC ID format is offered at all.
     shared::RcMapping rc_mapping = shared::load_rc_mapping();
 
