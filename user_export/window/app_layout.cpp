@@ -28,19 +28,34 @@ namespace {
 const QString kUserPlaceholder = QStringLiteral("Benutzername");
 const QString kPassPlaceholder = QStringLiteral("Passwort");
 
-// A frame in `background` with a 1-pixel border in BORDER.
+// A frame in `background` with a 1-pixel border in BORDER, stacking its content
+// inside the border.
 QFrame* bordered_frame(QWidget* parent, const QString& background) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("bordered"));
     frame->setStyleSheet(QStringLiteral("QFrame#bordered { background-color: %1; border: 1px solid %2; }")
                              .arg(background, BORDER));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
     return frame;
 }
+
+QVBoxLayout* column_of(QFrame* frame) { return static_cast<QVBoxLayout*>(frame->layout()); }
 
 QWidget* plain_area(QWidget* parent, const QString& background) {
     auto* w = new QWidget(parent);
     paint(w, background);
     return w;
+}
+
+// A row in `background` at the bottom of the frame, with margins h/v.
+QHBoxLayout* add_row(QFrame* frame, const QString& background, int h, int v) {
+    QWidget* area = plain_area(frame, background);
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(h, v, h, v);
+    column_of(frame)->addWidget(area);
+    return row;
 }
 
 QFrame* stripe(QWidget* parent, const QString& colour, int height) {
@@ -132,9 +147,7 @@ void App::_build_ui() {
 
 QWidget* App::_build_login_card(QWidget* parent) {
     QFrame* card = bordered_frame(parent, BG_CARD);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = column_of(card);
     layout->addWidget(stripe(card, ACCENT, 2));
 
     QWidget* inner = plain_area(card, BG_CARD);
@@ -195,27 +208,19 @@ QWidget* App::_build_main_screen(QWidget* parent) {
 
 QWidget* App::_build_top_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_PANEL);
-    auto* layout = new QVBoxLayout(bar);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    layout->addWidget(stripe(bar, ACCENT, 2));
-    QWidget* row = plain_area(bar, BG_PANEL);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 8, 14, 8);
-    _lbl_user = label(row, QString(), ACCENT, BG_PANEL, ui_font(9, true));
+    column_of(bar)->addWidget(stripe(bar, ACCENT, 2));
+    QHBoxLayout* h = add_row(bar, BG_PANEL, 14, 8);
+    _lbl_user = label(bar, QString(), ACCENT, BG_PANEL, ui_font(9, true));
     h->addWidget(_lbl_user);
     h->addStretch(1);
-    _btn_logout = new QPushButton(QStringLiteral("Abmelden"), row);
+    _btn_logout = new QPushButton(QStringLiteral("Abmelden"), bar);
     h->addWidget(_btn_logout);
-    layout->addWidget(row);
     return bar;
 }
 
 QWidget* App::_build_project_panel(QWidget* parent) {
     QFrame* panel = bordered_frame(parent, BG_CARD);
-    auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(1, 1, 1, 1);
-    col->setSpacing(0);
+    QVBoxLayout* col = column_of(panel);
 
     QLabel* heading = label(panel, QStringLiteral("PROJEKTE"), FG_LABEL, BG_CARD, ui_font(8, true));
     heading->setContentsMargins(10, 10, 10, 4);
@@ -283,15 +288,11 @@ QWidget* App::_build_right_side(QWidget* parent) {
 
 QWidget* App::_build_control_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_CARD);
-    auto* outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(1, 1, 1, 1);
-    QWidget* row = plain_area(bar, BG_CARD);
-    outer->addWidget(row);
     // One row: label, drop-down, label, drop-down, … with the gaps of a grid row whose
     // columns take their natural widths; the space after the last button stays empty.
-    auto* grid = new QHBoxLayout(row);
-    grid->setContentsMargins(14, 10, 14, 10);
+    QHBoxLayout* grid = add_row(bar, BG_CARD, 14, 10);
     grid->setSpacing(0);
+    QWidget* row = grid->parentWidget();
 
     // A control label, 12 characters wide; where a wider fallback face leaves the row too
     // little room, the blank part of that width gives way first.
@@ -327,12 +328,8 @@ QWidget* App::_build_control_bar(QWidget* parent) {
 
 QWidget* App::_build_preview_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_PANEL);
-    auto* outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(1, 1, 1, 1);
-    QWidget* row = plain_area(bar, BG_PANEL);
-    outer->addWidget(row);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 5, 14, 5);
+    QHBoxLayout* h = add_row(bar, BG_PANEL, 14, 5);
+    QWidget* row = h->parentWidget();
     h->addWidget(label(row, QStringLiteral("VORSCHAU"), FG_SUB, BG_PANEL, ui_font(8, true)));
     h->addStretch(1);
     _lbl_info = label(row, QString(), ACCENT, BG_PANEL, UI_FONT());
@@ -342,21 +339,17 @@ QWidget* App::_build_preview_bar(QWidget* parent) {
 
 QWidget* App::_build_photo_strip(QWidget* parent) {
     QFrame* strip = bordered_frame(parent, BG_PANEL);
-    auto* col = new QVBoxLayout(strip);
-    col->setContentsMargins(1, 1, 1, 1);
-    col->setSpacing(0);
+    QVBoxLayout* col = column_of(strip);
     col->addWidget(stripe(strip, BORDER, 1));
 
-    QWidget* header = plain_area(strip, BG_PANEL);
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(10, 4, 10, 4);
+    QHBoxLayout* h = add_row(strip, BG_PANEL, 10, 4);
     h->setSpacing(0);
+    QWidget* header = h->parentWidget();
     h->addWidget(label(header, QStringLiteral("SCAN-FOTOS"), FG_LABEL, BG_PANEL, ui_font(8, true)));
     _lbl_photo_count = label(header, QString(), FG_SUB, BG_PANEL, UI_FONT());
     _lbl_photo_count->setContentsMargins(8, 0, 8, 0);
     h->addWidget(_lbl_photo_count);
     h->addStretch(1);
-    col->addWidget(header);
 
     QWidget* canvas_area = plain_area(strip, BG_PANEL);
     auto* canvas_layout = new QVBoxLayout(canvas_area);
@@ -386,12 +379,10 @@ QWidget* App::_build_photo_strip(QWidget* parent) {
 
 QWidget* App::_build_status_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_PANEL);
-    auto* outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(1, 1, 1, 1);
     _status = label(bar, QString(), FG_SUB, BG_PANEL, UI_FONT());
     _status->setContentsMargins(14, 4, 14, 4);
     _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    outer->addWidget(_status);
+    column_of(bar)->addWidget(_status);
     return bar;
 }
 
