@@ -4,7 +4,7 @@ namespace user_export {
 
 // Photos come and go in buffers of megabytes. Returning each one to the system and
 // faulting fresh pages in for the next costs more than fetching it; keep such memory
-// in the process for reuse instead. Call once at start-up.
+// in the process for reuse instead. Call once at start-up, before threads are started.
 void keep_photo_buffers_for_reuse();
 
 }  // namespace user_export
