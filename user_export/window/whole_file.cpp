@@ -1,11 +1,15 @@
 #include "window/whole_file.h"
 
 #include <QSaveFile>
+#include <cerrno>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace user_export {
 
-QString write_whole_file(const QString& path, std::string_view bytes) {
-    QSaveFile file(path);
+QString write_uncommitted(QSaveFile& file, std::string_view bytes) {
     // Unbuffered: a write that the disk takes only in part must show here. A buffered one
     // would meet it in commit(), which does not notice and puts the cut file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
@@ -19,6 +23,21 @@ QString write_whole_file(const QString& path, std::string_view bytes) {
         }
         done += n;
     }
+#if defined(Q_OS_UNIX)
+    // commit() syncs as well, but on its caller's thread; synced here, it finds nothing
+    // left to do. A file system that cannot sync says EINVAL, which commit() accepts too.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        const QString reason = qt_error_string(errno);
+        file.cancelWriting();
+        return reason;
+    }
+#endif
+    return QString();
+}
+
+QString write_whole_file(const QString& path, std::string_view bytes) {
+    QSaveFile file(path);
+    if (const QString failure = write_uncommitted(file, bytes); !failure.isEmpty()) return failure;
     if (!file.commit()) return file.errorString();
     return QString();
 }
