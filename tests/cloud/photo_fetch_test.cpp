@@ -2,7 +2,13 @@
 // failure, and stopping early cancels the rest.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "cloud/cloud_error.h"
 #include "cloud/photo_fetch.h"
@@ -93,8 +99,8 @@ TEST_F(PhotoFetch, StoppingHandsOutNothingMore) {
         return i < 1;
     });
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1}));
-    // No more than the window's worth was ever asked for.
-    EXPECT_LE(server->requests().size(), 2u + 6u);
+    // Transfers run no further than twice the six at a time ahead of the photo due.
+    EXPECT_LE(server->requests().size(), 2u + 12u);
 }
 
 TEST_F(PhotoFetch, WhatTheCallerThrowsPassesThrough) {
@@ -106,6 +112,94 @@ TEST_F(PhotoFetch, WhatTheCallerThrowsPassesThrough) {
                                              }),
                  std::runtime_error);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PhotoFetch, StepsRunWhereAndWhenTheyShould) {
+    // Late first photos: the others are prepared before them, but committed after them.
+    server->add_fault({{"path", "0.jpg$"}, {"regex", true}, {"delay_ms", 300}});
+    server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"delay_ms", 150}});
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::set<std::thread::id> preparing_threads;
+    std::vector<std::size_t> prepared;
+    std::vector<std::size_t> committed;
+    bool commit_on_caller = false;
+    cloud::PhotoSteps steps;
+    steps.prepare = [&](std::size_t i, cloud::FetchedPhoto& p) {
+        std::lock_guard lock(mutex);
+        preparing_threads.insert(std::this_thread::get_id());
+        prepared.push_back(i);
+        p.bytes += " prepared";
+    };
+    steps.commit = [&](std::size_t i, cloud::FetchedPhoto& p) {
+        std::lock_guard lock(mutex);
+        commit_on_caller |= std::this_thread::get_id() == caller;
+        committed.push_back(i);
+        p.bytes += " committed";
+    };
+    std::vector<std::string> taken;
+    steps.take = [&](std::size_t i, cloud::FetchedPhoto& p) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(i, taken.size());
+        taken.push_back(p.bytes);
+        return true;
+    };
+    cloud::download_scan_photos(server->settings(), names(8), token, 10, steps);
+
+    ASSERT_EQ(taken.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(taken[i], "photo " + std::to_string(i) + " prepared committed");
+    EXPECT_EQ(committed, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(commit_on_caller);
+    EXPECT_EQ(preparing_threads.count(caller), 0u);
+    EXPECT_NE(prepared.front(), 0u);  // the late one was not waited for
+}
+
+// Wherever a photo fails (fetching, preparing, committing), nothing after it is committed,
+// whether or not the caller goes on taking photos.
+TEST_F(PhotoFetch, NothingIsCommittedAfterTheFirstFailure) {
+    enum class Where { fetch, prepare, commit };
+    for (const Where where : {Where::fetch, Where::prepare, Where::commit}) {
+        SetUp();
+        if (where == Where::fetch) {
+            server->add_fault({{"path", "3.jpg$"}, {"regex", true}, {"status", 404}, {"body", "{}"}});
+        }
+        // The photos after the failing one arrive first.
+        server->add_fault({{"path", "[0-3].jpg$"}, {"regex", true}, {"delay_ms", 150}});
+        std::mutex mutex;
+        std::vector<std::size_t> committed;
+        cloud::PhotoSteps steps;
+        steps.prepare = [&](std::size_t i, cloud::FetchedPhoto&) {
+            if (where == Where::prepare && i == 3) throw std::runtime_error("Platte voll");
+        };
+        steps.commit = [&](std::size_t i, cloud::FetchedPhoto&) {
+            if (where == Where::commit && i == 3) throw std::runtime_error("Umbenennen misslungen");
+            std::lock_guard lock(mutex);
+            committed.push_back(i);
+        };
+        std::vector<bool> failed;
+        steps.take = [&](std::size_t, cloud::FetchedPhoto& p) {
+            failed.push_back(p.error != nullptr);
+            return true;
+        };
+        cloud::download_scan_photos(server->settings(), names(8), token, 10, steps);
+        EXPECT_EQ(committed, (std::vector<std::size_t>{0, 1, 2})) << int(where);
+        EXPECT_EQ(failed, (std::vector<bool>{false, false, false, true, false, false, false, false})) << int(where);
+    }
+}
+
+TEST_F(PhotoFetch, StoppingWaitsForTheStepsUnderWay) {
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    cloud::PhotoSteps steps;
+    steps.prepare = [&](std::size_t, cloud::FetchedPhoto&) {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ++finished;
+    };
+    steps.take = [&](std::size_t, cloud::FetchedPhoto&) -> bool { throw std::runtime_error("abgebrochen"); };
+    EXPECT_THROW(cloud::download_scan_photos(server->settings(), names(10), token, 10, steps), std::runtime_error);
+    // Every preparation that began has ended before the call returned.
+    EXPECT_EQ(running.load(), finished.load());
 }
 
 TEST_F(PhotoFetch, NothingToFetchCallsNothing) {

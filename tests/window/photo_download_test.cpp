@@ -87,6 +87,26 @@ private Q_SLOTS:
         QCOMPARE("Fehler: " + last_box().text, w->app->_status->text());
     }
 
+    void a_photo_that_cannot_be_written_stops_the_download() {
+        const QString folder = target + "/fotos";
+        QDir().mkpath(folder + "/b.jpg");  // a folder where b.jpg would go
+        QFile old(folder + "/c.jpg");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+        w->dialogs.answers.push_back(target);
+        LabelTexts seen(w->app->_status);
+        press();
+        // c.jpg may have been fetched and written aside meanwhile: it replaces nothing.
+        QCOMPARE(files_in(folder), (QStringList{"a.jpg", "c.jpg"}));
+        QCOMPARE(read_all(folder + "/a.jpg"), QByteArray("AAA"));
+        QCOMPARE(read_all(folder + "/c.jpg"), QByteArray("alt"));
+        QVERIFY(!seen.all().contains(QStringLiteral("Lade Foto 3/3: c.jpg")));
+        QVERIFY(w->app->_status->text().startsWith(
+            "Fehler: " + QDir::toNativeSeparators(folder + "/b.jpg") + " konnte nicht geschrieben werden: "));
+        QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
+    }
+
     void reused_folder_and_repeated_names() {
         const QString folder = target + "/fotos";
         QDir().mkpath(folder);

@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
+#include <thread>
 
 #include "cloud/cloud_error.h"
 #include "cloud/http_transfer.h"
+#include "cloud/photo_workers.h"
 #include "cloud/storage_request.h"
 
 namespace cloud {
@@ -36,10 +39,13 @@ public:
         running_.emplace(easy, Running{index, std::move(transfer)});
     }
 
-    bool idle() const { return running_.empty(); }
+    std::size_t running() const { return running_.size(); }
 
-    // Drives the transfers until at least one has ended (or a short wait has passed) and
-    // hands each ended one to `done(index, result)`.
+    // Ends a wait in step() early; callable from any thread.
+    void wakeup() { curl_multi_wakeup(multi_); }
+
+    // Drives the transfers until at least one has ended, wakeup() was called or a short
+    // wait has passed, and hands each ended one to `done(index, result)`.
     template <class Done>
     void step(Done&& done) {
         int still_running = 0;
@@ -63,7 +69,7 @@ public:
             done(ended.index, std::move(photo));
             any = true;
         }
-        if (!any && !running_.empty()) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+        if (!any) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
 
 private:
@@ -78,36 +84,63 @@ private:
 }  // namespace
 
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds,
-                          const std::function<bool(std::size_t, FetchedPhoto&)>& on_result, int max_parallel) {
+                          const std::string& token, int timeout_seconds, const PhotoSteps& steps,
+                          int max_parallel) {
     const std::size_t total = object_names.size();
-    const std::size_t window = max_parallel < 1 ? 1 : static_cast<std::size_t>(max_parallel);
+    if (total == 0) return;
+    const std::size_t parallel = max_parallel < 1 ? 1 : static_cast<std::size_t>(max_parallel);
+    // A transfer that has ended frees its place at once, while its photo is still being
+    // prepared or waits for its turn; how far ahead of the photo due next they may run
+    // is bounded, and so is the memory they hold.
+    const std::size_t ahead = 2 * parallel;
     TransferPool pool;
-    // Results that arrived before their turn; at most `window` are started or waiting.
-    std::map<std::size_t, FetchedPhoto> waiting;
-    std::size_t next_start = 0;
-    std::size_t next_out = 0;
+    // Declared after the pool: its threads are stopped before the pool goes away.
+    PhotoWorkers workers(std::min(parallel, total), steps);
+    std::atomic<std::size_t> handed_out{0};
+    std::atomic<bool> stopping{false};
 
-    while (next_out < total) {
-        while (next_start < total && next_start - next_out < window) {
-            const std::size_t index = next_start++;
-            try {
-                pool.start(index, std::make_unique<HttpTransfer>(
-                                      storage_request(object_media_url(settings, object_names[index]), token,
-                                                      timeout_seconds)));
-            } catch (...) {
-                waiting[index].error = std::current_exception();
+    // The transfers run on a thread of their own, so that they go on while the caller
+    // deals with a photo; libcurl's handles are only ever touched there.
+    std::thread fetcher([&] {
+        try {
+            std::size_t next_start = 0;
+            std::size_t ended = 0;
+            while (!stopping.load() && ended < total) {
+                while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead) {
+                    const std::size_t index = next_start++;
+                    try {
+                        pool.start(index, std::make_unique<HttpTransfer>(storage_request(
+                                              object_media_url(settings, object_names[index]), token, timeout_seconds)));
+                    } catch (...) {
+                        workers.submit(index, FetchedPhoto{{}, std::current_exception()});
+                        ++ended;
+                    }
+                }
+                pool.step([&](std::size_t index, FetchedPhoto photo) {
+                    workers.submit(index, std::move(photo));
+                    ++ended;
+                });
             }
+        } catch (...) {
+            workers.fail(std::current_exception());
         }
-        for (auto it = waiting.find(next_out); it != waiting.end(); it = waiting.find(next_out)) {
-            FetchedPhoto photo = std::move(it->second);
-            waiting.erase(it);
-            ++next_out;
-            if (!on_result(next_out - 1, photo)) return;
+    });
+    struct StopFetcher {
+        std::thread& fetcher;
+        std::atomic<bool>& stopping;
+        TransferPool& pool;
+        ~StopFetcher() {
+            stopping.store(true);
+            pool.wakeup();
+            fetcher.join();
         }
-        if (next_out < total) {
-            pool.step([&](std::size_t index, FetchedPhoto photo) { waiting[index] = std::move(photo); });
-        }
+    } stop_fetcher{fetcher, stopping, pool};
+
+    for (std::size_t next_out = 0; next_out < total; ++next_out) {
+        FetchedPhoto photo = workers.take(next_out);
+        if (!steps.take(next_out, photo)) return;
+        handed_out.store(next_out + 1);
+        pool.wakeup();
     }
 }
 

@@ -17,13 +17,35 @@ struct FetchedPhoto {
     std::exception_ptr error;  // else why not: HttpError or ServiceError
 };
 
-// Fetches `object_names` with up to `max_parallel` transfers (and results waiting to be
-// handed out) at a time, and calls `on_result(index, photo)` for index 0, 1, 2 … in turn.
-// When `on_result` returns false or throws, the transfers still running are cancelled
-// and no further result is handed out; what it throws is passed on.
+using PreparePhoto = std::function<void(std::size_t index, FetchedPhoto& photo)>;
+using TakePhoto = std::function<bool(std::size_t index, FetchedPhoto& photo)>;
+
+// What is done with each photo, and where. What `prepare` or `commit` throws becomes
+// the photo's error.
+struct PhotoSteps {
+    // Work that needs no particular order (decoding, writing a temporary file): on worker
+    // threads, several at once, for each photo that arrived.
+    PreparePhoto prepare;
+    // Work that must follow listing order (putting a written file in place): on a worker
+    // thread, photo after photo, as long as no photo before it has failed.
+    PreparePhoto commit;
+    // The photo's turn, on the calling thread, for every photo in order; false stops.
+    TakePhoto take;
+};
+
+// Fetches `object_names` with up to `max_parallel` transfers at a time, and no further
+// than twice that many ahead of the photo handed out next; the transfers go on while
+// the steps run. When `take` returns false or throws, the transfers still running are
+// cancelled, the steps under way are waited for, and no further photo is prepared,
+// committed or handed out; what `take` throws is passed on.
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds,
-                          const std::function<bool(std::size_t, FetchedPhoto&)>& on_result,
+                          const std::string& token, int timeout_seconds, const PhotoSteps& steps,
                           int max_parallel = 6);
+
+inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
+                                 const std::string& token, int timeout_seconds, const TakePhoto& take,
+                                 int max_parallel = 6) {
+    download_scan_photos(settings, object_names, token, timeout_seconds, PhotoSteps{{}, {}, take}, max_parallel);
+}
 
 }  // namespace cloud

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QSaveFile>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -16,13 +18,10 @@
 namespace user_export {
 namespace {
 
-void write_photo(const QString& path, const std::string& bytes) {
-    const QString failure = write_whole_file(path, bytes);
-    if (!failure.isEmpty()) {
-        throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
-                                     .arg(QDir::toNativeSeparators(path), failure)
-                                     .toStdString());
-    }
+std::runtime_error write_failure(const QString& path, const QString& reason) {
+    return std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
+                                  .arg(QDir::toNativeSeparators(path), reason)
+                                  .toStdString());
 }
 
 }  // namespace
@@ -74,23 +73,40 @@ void App::_download_photos() {
         } catch (...) {
             unnamed = std::current_exception();
         }
-        std::vector<std::string> names;
-        for (const Planned& p : planned) names.push_back(p.object_name);
-
-        // Fetched several at a time, written in listing order; the first failure stops it all.
+        // Names are given out in listing order, as one download after the other would.
         UniqueNames written_names;
+        std::vector<std::string> names;
+        std::vector<std::unique_ptr<QSaveFile>> files;
+        for (const Planned& p : planned) {
+            names.push_back(p.object_name);
+            files.push_back(std::make_unique<QSaveFile>(QDir(folder).filePath(written_names.claim(p.file_name))));
+        }
+
+        // Fetched and written to temporary files several at a time, then put in place in
+        // listing order; the first failure stops it all: no file after it is put in place
+        // or reported, their temporary files are discarded.
         std::size_t written = 0;
-        cloud::download_scan_photos(
-            *_settings.settings, names, _token->toStdString(), cloud::kRequestTimeoutSeconds,
-            [&](std::size_t index, cloud::FetchedPhoto& photo) {
-                const Planned& p = planned[index];
-                _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(p.position).arg(total).arg(p.file_name));
-                _flush_display();
-                if (photo.error) std::rethrow_exception(photo.error);
-                write_photo(QDir(folder).filePath(written_names.claim(p.file_name)), photo.bytes);
-                ++written;
-                return true;
-            });
+        cloud::PhotoSteps steps;
+        steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
+            QSaveFile& file = *files[index];
+            const QString failure = write_uncommitted(file, photo.bytes);
+            if (!failure.isEmpty()) throw write_failure(file.fileName(), failure);
+            std::string().swap(photo.bytes);
+        };
+        steps.commit = [&](std::size_t index, cloud::FetchedPhoto&) {
+            QSaveFile& file = *files[index];
+            if (!file.commit()) throw write_failure(file.fileName(), file.errorString());
+        };
+        steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
+            const Planned& p = planned[index];
+            _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(p.position).arg(total).arg(p.file_name));
+            _flush_display();
+            if (photo.error) std::rethrow_exception(photo.error);
+            ++written;
+            return true;
+        };
+        cloud::download_scan_photos(*_settings.settings, names, _token->toStdString(), cloud::kRequestTimeoutSeconds,
+                                    steps);
         if (unnamed) std::rethrow_exception(unnamed);
         _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
         _dialogs->information(this, QStringLiteral("Fotos exportiert"),

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
@@ -106,20 +108,24 @@ void App::_load_proj_photos(const QString& proj_name) {
         unnamed = std::current_exception();
     }
 
-    // Fetched several at a time, shown in listing order; a photo that cannot be fetched
-    // or decoded is left out without a message.
-    cloud::download_scan_photos(
-        *_settings.settings, names, _token->toStdString(), cloud::kPhotoTimeoutSeconds,
-        [&](std::size_t index, cloud::FetchedPhoto& photo) {
-            if (photo.error) return true;
-            const auto image = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
-            if (!image) return true;
-            const QString file_name = photo_file_name(names[index]);
-            _photo_imgs.append(QPixmap::fromImage(*image));
-            _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
-            _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
-            return true;
-        });
+    // Fetched and decoded several at a time, shown in listing order; a photo that cannot
+    // be fetched or decoded is left out without a message.
+    std::vector<std::optional<QImage>> thumbs(names.size());
+    cloud::PhotoSteps steps;
+    steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
+        thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
+    };
+    steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
+        std::optional<QImage> thumb = std::move(thumbs[index]);
+        if (photo.error || !thumb) return true;
+        const QString file_name = photo_file_name(names[index]);
+        _photo_imgs.append(QPixmap::fromImage(*thumb));
+        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
+        _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
+        return true;
+    };
+    cloud::download_scan_photos(*_settings.settings, names, _token->toStdString(), cloud::kPhotoTimeoutSeconds,
+                                steps);
     if (unnamed) std::rethrow_exception(unnamed);
 }
 
