@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "cloud/cloud_error.h"
+#include "cloud/unicode_text.h"
 
 namespace cloud {
 namespace {
 
 void append_escape(std::string& out, unsigned unit) {
-    char buf[8];
+    char buf[16];  // "\\uXXXX": units never exceed four hex digits
     std::snprintf(buf, sizeof buf, "\\u%04x", unit);
     out += buf;
 }
@@ -38,18 +39,9 @@ void write_string(std::string& out, const std::string& s) {
             ++i;
             continue;
         }
-        const int len = (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            throw ServiceError("Die Anfrage enthält einen Text, der kein gültiges UTF-8 ist.");
-        }
+        const Utf8Sequence seq = read_utf8(s, i);
+        if (seq.length == 0) throw ServiceError("Die Anfrage enthält einen Text, der kein gültiges UTF-8 ist.");
+        const char32_t cp = seq.code_point;
         if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
             append_escape(out, 0xD800 + (v >> 10));
@@ -57,7 +49,7 @@ void write_string(std::string& out, const std::string& s) {
         } else {
             append_escape(out, cp);
         }
-        i += len;
+        i += seq.length;
     }
     out += '"';
 }
