@@ -137,6 +137,11 @@ TEST_F(PhotoFetch, StepsRunWhereAndWhenTheyShould) {
         committed.push_back(i);
         p.bytes += " committed";
     };
+    std::set<std::thread::id> leaving_threads;
+    steps.leave_thread = [&] {
+        std::lock_guard lock(mutex);
+        leaving_threads.insert(std::this_thread::get_id());
+    };
     std::vector<std::string> taken;
     steps.take = [&](std::size_t i, cloud::FetchedPhoto& p) {
         EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -152,6 +157,8 @@ TEST_F(PhotoFetch, StepsRunWhereAndWhenTheyShould) {
     EXPECT_FALSE(commit_on_caller);
     EXPECT_EQ(preparing_threads.count(caller), 0u);
     EXPECT_NE(prepared.front(), 0u);  // the late one was not waited for
+    // Every thread that prepared has said goodbye before the call returned.
+    for (const std::thread::id id : preparing_threads) EXPECT_EQ(leaving_threads.count(id), 1u);
 }
 
 // Wherever a photo fails (fetching, preparing, committing), nothing after it is committed,

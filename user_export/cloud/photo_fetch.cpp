@@ -94,19 +94,20 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
     // is bounded, and so is the memory they hold.
     const std::size_t ahead = 2 * parallel;
     TransferPool pool;
-    // Declared after the pool: its threads are stopped before the pool goes away.
     PhotoWorkers workers(std::min(parallel, total), steps);
     std::atomic<std::size_t> handed_out{0};
     std::atomic<bool> stopping{false};
 
     // The transfers run on a thread of their own, so that they go on while the caller
-    // deals with a photo; libcurl's handles are only ever touched there.
+    // deals with a photo; only that thread drives them (the pool is made, woken and
+    // destroyed here, while it does not run).
     std::thread fetcher([&] {
         try {
             std::size_t next_start = 0;
             std::size_t ended = 0;
             while (!stopping.load() && ended < total) {
-                while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead) {
+                while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead &&
+                       !stopping.load()) {
                     const std::size_t index = next_start++;
                     try {
                         pool.start(index, std::make_unique<HttpTransfer>(storage_request(
@@ -125,16 +126,20 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
             workers.fail(std::current_exception());
         }
     });
+    // However this ends: nothing new is committed or started, and the fetching thread is
+    // gone before the workers and the pool it uses.
     struct StopFetcher {
         std::thread& fetcher;
         std::atomic<bool>& stopping;
         TransferPool& pool;
+        PhotoWorkers& workers;
         ~StopFetcher() {
+            workers.stop();
             stopping.store(true);
             pool.wakeup();
             fetcher.join();
         }
-    } stop_fetcher{fetcher, stopping, pool};
+    } stop_fetcher{fetcher, stopping, pool, workers};
 
     for (std::size_t next_out = 0; next_out < total; ++next_out) {
         FetchedPhoto photo = workers.take(next_out);

@@ -26,17 +26,21 @@ struct PhotoSteps {
     // Work that needs no particular order (decoding, writing a temporary file): on worker
     // threads, several at once, for each photo that arrived.
     PreparePhoto prepare;
-    // Work that must follow listing order (putting a written file in place): on a worker
-    // thread, photo after photo, as long as no photo before it has failed.
+    // Work that must follow listing order (putting a written file in place): photo after
+    // photo, as long as no photo before it has failed, on a worker thread (on the
+    // fetching thread when there is no `prepare`). It may run ahead of `take`: a caller
+    // that must stop at a photo makes that photo fail, rather than stopping in `take`.
     PreparePhoto commit;
     // The photo's turn, on the calling thread, for every photo in order; false stops.
     TakePhoto take;
+    // Called by each worker thread before it ends (to free what a library keeps per thread).
+    std::function<void()> leave_thread;
 };
 
 // Fetches `object_names` with up to `max_parallel` transfers at a time, and no further
 // than twice that many ahead of the photo handed out next; the transfers go on while
 // the steps run. When `take` returns false or throws, the transfers still running are
-// cancelled, the steps under way are waited for, and no further photo is prepared,
+// cancelled, the steps under way are waited for, and nothing further is prepared,
 // committed or handed out; what `take` throws is passed on.
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                           const std::string& token, int timeout_seconds, const PhotoSteps& steps,
@@ -45,7 +49,7 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
 inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                                  const std::string& token, int timeout_seconds, const TakePhoto& take,
                                  int max_parallel = 6) {
-    download_scan_photos(settings, object_names, token, timeout_seconds, PhotoSteps{{}, {}, take}, max_parallel);
+    download_scan_photos(settings, object_names, token, timeout_seconds, PhotoSteps{{}, {}, take, {}}, max_parallel);
 }
 
 }  // namespace cloud

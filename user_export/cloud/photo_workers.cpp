@@ -5,7 +5,7 @@
 namespace cloud {
 
 PhotoWorkers::PhotoWorkers(std::size_t threads, const PhotoSteps& steps)
-    : prepare_(steps.prepare), commit_(steps.commit) {
+    : prepare_(steps.prepare), commit_(steps.commit), leave_thread_(steps.leave_thread) {
     if (!prepare_) return;
     threads_.reserve(threads);
     try {
@@ -17,13 +17,17 @@ PhotoWorkers::PhotoWorkers(std::size_t threads, const PhotoSteps& steps)
 }
 
 PhotoWorkers::~PhotoWorkers() {
+    stop();
+    for (std::thread& t : threads_) t.join();
+}
+
+void PhotoWorkers::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
 }
 
 void PhotoWorkers::submit(std::size_t index, FetchedPhoto photo) {
@@ -41,8 +45,11 @@ void PhotoWorkers::submit(std::size_t index, FetchedPhoto photo) {
 void PhotoWorkers::fail(std::exception_ptr error) {
     {
         std::lock_guard lock(mutex_);
-        failure_ = std::move(error);
+        if (!failure_) failure_ = std::move(error);
+        stopping_ = true;
+        queue_.clear();
     }
+    work_.notify_all();
     finished_.notify_all();
 }
 
@@ -57,19 +64,39 @@ FetchedPhoto PhotoWorkers::take(std::size_t index) {
 }
 
 void PhotoWorkers::run() {
+    try {
+        work();
+    } catch (...) {
+        // Out of memory, most likely: the caller hears of it instead of the process ending.
+        fail(std::current_exception());
+    }
+    if (leave_thread_) {
+        try {
+            leave_thread_();
+        } catch (...) {
+        }
+    }
+}
+
+void PhotoWorkers::work() {
     for (;;) {
         std::pair<std::size_t, FetchedPhoto> job;
+        bool wanted = true;
         {
             std::unique_lock lock(mutex_);
             work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            // After a failure nothing later is committed: preparing it would be wasted.
+            wanted = !(commit_ && any_failed_);
         }
-        try {
-            prepare_(job.first, job.second);
-        } catch (...) {
-            job.second.error = std::current_exception();
+        if (wanted) {
+            try {
+                prepare_(job.first, job.second);
+            } catch (...) {
+                job.second.error = std::current_exception();
+            }
         }
         prepared(job.first, std::move(job.second));
     }
@@ -82,6 +109,10 @@ void PhotoWorkers::prepared(std::size_t index, FetchedPhoto photo) {
     prepared_[index] = std::move(photo);
     if (committing_) return;
     committing_ = true;
+    struct Release {
+        bool& committing;
+        ~Release() { committing = false; }  // runs with the lock held, as it was taken
+    } release{committing_};
     for (auto it = prepared_.find(next_commit_); it != prepared_.end(); it = prepared_.find(next_commit_)) {
         FetchedPhoto next = std::move(it->second);
         prepared_.erase(it);
@@ -99,7 +130,6 @@ void PhotoWorkers::prepared(std::size_t index, FetchedPhoto photo) {
         finished_photos_[at] = std::move(next);
         finished_.notify_all();
     }
-    committing_ = false;
 }
 
 }  // namespace cloud

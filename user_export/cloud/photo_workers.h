@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -23,23 +24,27 @@ public:
     PhotoWorkers(std::size_t threads, const PhotoSteps& steps);
     // Photos not yet started are dropped; the ones being worked on are waited for.
     ~PhotoWorkers();
+    // From now on nothing is prepared or committed any more.
+    void stop();
     PhotoWorkers(const PhotoWorkers&) = delete;
     PhotoWorkers& operator=(const PhotoWorkers&) = delete;
 
     // From any thread. A photo that failed, or any without `prepare`, skips that step;
     // `commit` then runs on the submitting thread.
     void submit(std::size_t index, FetchedPhoto photo);
-    // No photo will come any more: take() passes `error` on.
+    // No photo will come any more: take() passes `error` on, and the work stops.
     void fail(std::exception_ptr error);
     // Waits until the photo at `index` is finished and moves it out.
     FetchedPhoto take(std::size_t index);
 
 private:
     void run();
+    void work();
     void prepared(std::size_t index, FetchedPhoto photo);
 
     PreparePhoto prepare_;
     PreparePhoto commit_;
+    std::function<void()> leave_thread_;
     std::mutex mutex_;
     std::condition_variable work_;      // for the threads: a photo to prepare, or stop
     std::condition_variable finished_;  // for take(): a photo is finished, or all failed

@@ -79,4 +79,6 @@ std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int m
     return image;
 }
 
+void leave_decoding_thread() { vips_thread_shutdown(); }
+
 }  // namespace user_export

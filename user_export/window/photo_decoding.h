@@ -21,4 +21,8 @@ inline constexpr long long kMaxPhotoPixels = 100'000'000;
 // or has more than kMaxPhotoPixels pixels.
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height);
 
+// To be called by a thread of our own that decoded photos, before it ends: libvips keeps
+// data per thread that it frees only then.
+void leave_decoding_thread();
+
 }  // namespace user_export

@@ -115,6 +115,7 @@ void App::_load_proj_photos(const QString& proj_name) {
     steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
     };
+    steps.leave_thread = leave_decoding_thread;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
         if (photo.error || !thumb) return true;

@@ -24,8 +24,9 @@ QString write_uncommitted(QSaveFile& file, std::string_view bytes) {
         done += n;
     }
 #if defined(Q_OS_UNIX)
-    // commit() syncs as well, but on its caller's thread; synced here, it finds nothing
-    // left to do. A file system that cannot sync says EINVAL, which commit() accepts too.
+    // Synced here, photos written side by side reach the disk side by side; commit()
+    // then finds nothing left to sync. Unlike commit(), which ignores every sync error, a
+    // failing sync is reported, except EINVAL: a file system that cannot sync.
     if (::fsync(file.handle()) != 0 && errno != EINVAL) {
         const QString reason = qt_error_string(errno);
         file.cancelWriting();
