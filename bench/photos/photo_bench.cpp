@@ -37,7 +37,7 @@ using testing_support::DevServerProcess;
 
 constexpr int kPhotos = 40;
 constexpr int kDistinct = 8;  // generating is slow: 8 pictures, each stored 5 times
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr const char* kUid = "uid-bench";
 constexpr const char* kProject = "Halle 3";
 
