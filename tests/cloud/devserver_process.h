@@ -69,4 +69,7 @@ std::vector<std::string> header_names(const json& logged);
 std::string header_value(const json& logged, const std::string& name);
 std::string base64_decode(const std::string& text);
 
+// A loopback port that was free a moment ago and on which nothing listens now.
+int unused_loopback_port();
+
 }  // namespace testing_support

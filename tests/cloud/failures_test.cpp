@@ -1,9 +1,6 @@
 // Each way a request can go wrong, mapped to its failure kind: an HTTP failure for an
 // error status, a ServiceError with a German cause for everything else.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -115,19 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "unterbrochen"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A loopback port on which nothing listens.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 cloud::CloudSettings settings_at(const std::string& endpoint) {
     cloud::CloudSettings s;
     s.API_KEY = "k";
@@ -150,7 +134,7 @@ void expect_service_error(const std::function<void()>& call, const std::string& 
 }
 
 TEST(Unreachable, RefusedConnectionIsServiceErrorNamingTheHost) {
-    const std::string host = "127.0.0.1:" + std::to_string(closed_port());
+    const std::string host = "127.0.0.1:" + std::to_string(testing_support::unused_loopback_port());
     const auto s = settings_at("http://" + host);
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { cloud::login_firebase(s, "a", "b"); },

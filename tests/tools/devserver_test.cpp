@@ -1,8 +1,6 @@
 // The devserver's own rules, beyond what the cloud tests already lean on: where it
 // listens, its control endpoints, the field mask, and whom it lets read what.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -81,15 +79,7 @@ TEST_F(DevServer, ListensOnLoopbackOnly) {
 }
 
 TEST(DevServerPort, TakesTheGivenPort) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    const int port = ntohs(addr.sin_port);
+    const int port = testing_support::unused_loopback_port();
     DevServerProcess fixed({"--port", std::to_string(port)});
     EXPECT_EQ(fixed.port(), port);
 }

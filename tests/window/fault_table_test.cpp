@@ -109,11 +109,6 @@ void choose_row(App& app, const QString& project) {
     app._lb_proj->setCurrentItem(found.first());  // as a click does: the list reports it
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unlesbar)");
-}
-
 QString message_boxes(const user_export::testing::ScriptedDialogs& dialogs) {
     QStringList boxes;
     for (const auto& s : dialogs.shown) {

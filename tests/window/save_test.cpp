@@ -21,12 +21,6 @@ void choose(QComboBox* combo, const QString& text) {
     Q_EMIT combo->activated(index);
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "(unlesbar)";
-    return f.readAll();
-}
-
 }  // namespace
 
 class SaveTest : public QObject {

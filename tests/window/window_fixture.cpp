@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -85,5 +86,10 @@ QStringList LabelTexts::all() {
 }
 
 std::string jpeg(int width, int height, unsigned seed) { return photo_maker::make_jpeg(width, height, seed, 85); }
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unlesbar)");
+}
 
 }  // namespace window_testing

@@ -3,6 +3,7 @@
 // tests that talk to a backend.
 
 #include <QApplication>
+#include <QByteArray>
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
@@ -77,5 +78,8 @@ private:
 
 // A JPEG of the given size.
 std::string jpeg(int width, int height, unsigned seed = 1);
+
+// The whole content of a file, or "(unlesbar)" when it cannot be read.
+QByteArray read_all(const QString& path);
 
 }  // namespace window_testing
