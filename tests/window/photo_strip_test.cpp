@@ -8,6 +8,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
@@ -155,6 +158,23 @@ private Q_SLOTS:
         QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
         QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
         QCOMPARE(w->app->_photo_data[0].file_name, QStringLiteral("normal.jpg"));
+    }
+
+    void repeated_loads_decode_side_by_side() {
+        // Photos are decoded on several threads at once: libvips' run-time compiled code
+        // once crashed while being freed there, so it stays off.
+        QVERIFY(!vips_vector_isenabled());
+        for (int i = 0; i < 8; ++i) {
+            backend->put_photo(kUid, "Halle 3", std::to_string(i) + ".jpg", jpeg(400 + 40 * i, 200, unsigned(i) + 1));
+        }
+        auto w = signed_in();
+        for (int load = 0; load < 25; ++load) {
+            w->app->_load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(w->app->_photo_imgs.size(), 8);
+            for (int i = 0; i < 8; ++i) QCOMPARE(w->app->_photo_imgs[i].width(), 130);
+            QCOMPARE(w->app->_photo_imgs[0].height(), 65);  // 400 × 200
+            QCOMPARE(w->app->_photo_imgs[7].height(), 38);  // 680 × 200
+        }
     }
 
     void strip_load_shows_loading_first() {

@@ -1,6 +1,8 @@
 #include "window/photo_decoding.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <memory>
 
@@ -22,6 +24,11 @@ bool probe_image_decoding(const char* argv0) {
                       [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     // Each photo is decoded once per load; caching operations would only hold memory.
     vips_cache_set_max(0);
+    // Photos are decoded on several threads at once, and freeing libvips' run-time
+    // compiled (orc) programs there crashed once in 200 sessions ("free(): invalid
+    // pointer" in orc_code_free). Its plain C paths are used instead; for shrinking an
+    // already shrunk-on-load photo they cost next to nothing.
+    vips_vector_set_enabled(FALSE);
     return vips_type_find("VipsOperation", "jpegload_buffer") != 0;
 }
 
