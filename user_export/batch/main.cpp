@@ -1,0 +1,3 @@
+#include "batch/batch_run.h"
+
+int main(int argc, char** argv) { return user_export::batch::run(argc, argv); }
