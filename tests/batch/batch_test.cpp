@@ -1,0 +1,489 @@
+// The batch export against a devserver: its files byte for byte what the window saves,
+// the choice of projects, the combined file, photos, failures, sign-in refusals, and the
+// password kept out of everything it writes.
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+#include "window_fixture.h"
+
+using namespace window_testing;
+
+namespace {
+
+// An RC mapping file that gives 131 -> 36h11:01A, as halle3_mapping() does.
+constexpr const char* kMappingFile = R"({"26": 131})";
+
+void choose(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+json rows(const json& list) { return fs_array(list); }
+json point(const json& fields) { return fs_map(fields); }
+
+// Stored in cm, families on some points, a text ID and a coordinate that overflows its
+// column in mm, no stored time.
+json bruecke_doc() {
+    return project_doc("Brücke Süd 2",
+                       {{"unit", fs_text("cm")},
+                        {"rows", rows(json::array({point({{"id", fs_int(201)}, {"family", fs_text("tag36h11")},
+                                                          {"x", fs_double(123456789.1)}, {"y", fs_double(-4.25)},
+                                                          {"z", fs_double(0.5)}}),
+                                                   point({{"id", fs_text("P-1")}, {"x", fs_text("7.5")}}),
+                                                   point({{"id", fs_int(131)}, {"y", fs_double(1.0)}})}))}});
+}
+
+// Stored in feet: its export fails once a point has a coordinate.
+json zollhof_doc() {
+    return project_doc("Zollhof Altbau", {{"unit", fs_text("ft")},
+                                          {"rows", rows(json::array({point({{"id", fs_int(1)}, {"x", fs_double(3.0)}})}))}});
+}
+
+// Everything in `folder`, relative path -> bytes.
+QMap<QString, QByteArray> files_below(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), read_all(path));
+    }
+    return files;
+}
+
+// Equal, apart from the export time of a text report when the two were built in
+// different minutes.
+bool same_export(const QByteArray& a, const QByteArray& b) {
+    if (a == b) return true;
+    QList<QByteArray> la = a.split('\n');
+    QList<QByteArray> lb = b.split('\n');
+    const QRegularExpression time(QStringLiteral("^  Exportiert : \\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d$"));
+    if (la.size() < 3 || lb.size() < 3 || !time.match(QString::fromUtf8(la[2])).hasMatch() ||
+        !time.match(QString::fromUtf8(lb[2])).hasMatch()) {
+        return false;
+    }
+    la[2] = lb[2];
+    return la == lb;
+}
+
+struct BatchResult {
+    int status = -1;
+    QString err;
+    QByteArray out;
+};
+
+}  // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString program_;       // a copy with the mapping file beside it
+    QString bare_program_;  // a copy without
+    std::unique_ptr<Backend> backend_;
+    QString settings_;
+    int runs_ = 0;
+
+    static constexpr const char* kPhotoUser = "fotograf";
+    static constexpr const char* kPhotoUid = "uid-fotograf";
+    static constexpr const char* kMixedUser = "gemischt";
+    static constexpr const char* kMixedUid = "uid-gemischt";
+    static constexpr const char* kSecretUser = "geheim";
+    static constexpr const char* kSecretUid = "uid-geheim";
+    static constexpr const char* kSecretPassword = "PASSWORT-MARKER-b47c";
+
+    QString fresh_folder() { return tmp_.filePath(QStringLiteral("lauf-%1").arg(++runs_)); }
+
+    static void no_controlling_terminal(QProcess& p) {
+        // Never the terminal of whoever runs the tests: the password comes from the variable.
+        p.setChildProcessModifier([] { ::setsid(); });
+    }
+
+    BatchResult run_batch(const QStringList& args, const std::optional<QString>& password = QString::fromLatin1(kPassword),
+                          const QString& program = {}, const QString& settings = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("USER_EXPORT_SETTINGS"), settings.isEmpty() ? settings_ : settings);
+        if (password) {
+            env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), *password);
+        } else {
+            env.remove(QStringLiteral("USER_EXPORT_PASSWORD"));
+        }
+        p.setProcessEnvironment(env);
+        no_controlling_terminal(p);
+        p.start(program.isEmpty() ? program_ : program, args);
+        BatchResult r;
+        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+            qWarning("batch did not finish");
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.out = p.readAllStandardOutput();
+        return r;
+    }
+
+    // Saves every project of the list through the window's save handler, under the name
+    // the window proposes, into `folder`.
+    QStringList save_with_window(const QString& user, const QString& password, const QString& folder,
+                                 const QString& format, const QString& unit, const QString& id) {
+        auto w = open_window(*backend_, halle3_mapping());
+        sign_in(*w->app, user, password);
+        choose(w->app->_cb_fmt, format);
+        choose(w->app->_cb_unit, unit);
+        choose(w->app->_cb_id, id);
+        QDir().mkpath(folder);
+        QStringList listed;
+        for (int row = 0; row < w->app->_lb_proj->count(); ++row) {
+            w->app->_lb_proj->setCurrentRow(row);
+            listed << w->app->_lb_proj->item(row)->text();
+            if (!w->app->_preview_built) continue;  // its export fails: the window saves nothing
+            const QString scratch = QDir(folder).filePath(QStringLiteral(".gespeichert"));
+            w->dialogs.answers.push_back(scratch);
+            QTest::mouseClick(w->app->_btn_save, Qt::LeftButton);
+            const QString proposed = w->dialogs.shown.last().text;
+            if (!QFile::rename(scratch, QDir(folder).filePath(proposed))) qWarning("window did not save %s", qPrintable(proposed));
+        }
+        return listed;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        program_ = tmp_.filePath(QStringLiteral("Kontrollziele Export/user_export_batch"));
+        bare_program_ = tmp_.filePath(QStringLiteral("ohne Zuordnung/user_export_batch"));
+        for (const QString& copy : {program_, bare_program_}) {
+            QDir().mkpath(QFileInfo(copy).path());
+            QVERIFY(QFile::copy(QStringLiteral(BATCH_PATH), copy));
+        }
+        QVERIFY(write_file(tmp_.filePath(QStringLiteral("Kontrollziele Export/36h11 rc/rc_to_standard_mapping.json")),
+                           kMappingFile));
+
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(), bruecke_doc(), project_doc("  zwei  Leer ", json::object()),
+                                        project_doc("alpha", json::object()), project_doc("Zürich", json::object())}));
+        backend_->add_user(kPhotoUser, kPhotoUid, kPassword, json::array({halle3_doc()}));
+        for (const char* file : {"a/x.jpg", "b/x.jpg", "y.jpg"}) {
+            backend_->put_photo(kPhotoUid, "Halle 3", file, jpeg(64, 48, unsigned(std::strlen(file) + file[0])));
+        }
+        backend_->add_user(kMixedUser, kMixedUid, kPassword, json::array({halle3_doc(), zollhof_doc(), bruecke_doc()}));
+        for (const char* file : {"1.jpg", "2.jpg", "3.jpg"}) {
+            backend_->put_photo(kMixedUid, "Halle 3", file, jpeg(40, 30, unsigned(file[0])));
+        }
+        backend_->add_user("gesperrt", "uid-gesperrt", kPassword, json::array({halle3_doc()}), true);
+        backend_->add_user(kSecretUser, kSecretUid, kSecretPassword, json::array({halle3_doc()}));
+        backend_->put_photo(kSecretUid, "Halle 3", "p.jpg", jpeg(40, 30));
+
+        const cloud::CloudSettings s = backend_->server.settings();
+        settings_ = tmp_.filePath(QStringLiteral("user_export.ini"));
+        const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
+                                "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
+                                "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " +
+                                s.firestore_endpoint + "\nstorage_endpoint = " + s.storage_endpoint + "\n";
+        QVERIFY(write_file(settings_, QByteArray::fromStdString(ini)));
+    }
+
+    void cleanupTestCase() { backend_.reset(); }
+
+    // Every format, unit and ID format: the same files, the same names, the same bytes.
+    void files_are_what_the_window_saves_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("id");
+        for (const char* format : {"txt", "csv"}) {
+            for (const char* unit : {"m", "cm", "mm"}) {
+                for (const char* id : {"standard", "rc"}) {
+                    QTest::addRow("%s %s %s", format, unit, id) << format << unit << id;
+                }
+            }
+        }
+    }
+    void files_are_what_the_window_saves() {
+        QFETCH(QString, format);
+        QFETCH(QString, unit);
+        QFETCH(QString, id);
+        const QString batch_folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--format"),
+                                         format, QStringLiteral("--unit"), unit, QStringLiteral("--id"), id,
+                                         QStringLiteral("--out"), batch_folder});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QStringLiteral("Fertig: 5 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Fehler.\n")),
+                 qPrintable(r.err));
+
+        const QString window_folder = fresh_folder();
+        save_with_window(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), window_folder,
+                         format == QLatin1String("txt") ? QStringLiteral("Human Readable") : QStringLiteral("CSV"), unit,
+                         id == QLatin1String("rc") ? QStringLiteral("ID RealityCapture") : QStringLiteral("ID Standard"));
+        const auto batch_files = files_below(batch_folder);
+        const auto window_files = files_below(window_folder);
+        QCOMPARE(batch_files.keys(), window_files.keys());
+        QCOMPARE(batch_files.size(), 5);
+        for (const QString& name : window_files.keys()) {
+            QVERIFY2(same_export(batch_files[name], window_files[name]), qPrintable(name));
+        }
+        if (id == QLatin1String("rc")) {
+            QVERIFY(batch_files.value(format == QLatin1String("txt") ? QStringLiteral("Halle_3_messtrupp2_rc.txt")
+                                                                     : "Halle_3_messtrupp2_" + unit + "_rc.csv")
+                        .contains("36h11:01A"));
+        }
+    }
+
+    // Named projects only; an unknown name stops the run before anything is written.
+    void chosen_projects_and_unknown_names() {
+        const QString folder = fresh_folder();
+        BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--project"),
+                                   QStringLiteral("  zwei  Leer "), QStringLiteral("--project=Halle 3"),
+                                   QStringLiteral("--project"), QStringLiteral("Halle 3"), QStringLiteral("--out"), folder});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(files_below(folder).keys(),
+                 (QStringList{QStringLiteral("Halle_3_messtrupp2.txt"), QStringLiteral("__zwei__Leer__messtrupp2.txt")}));
+
+        const QString untouched = fresh_folder();
+        r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--project"),
+                       QStringLiteral("Halle 3"), QStringLiteral("--project"), QStringLiteral("halle 3"),
+                       QStringLiteral("--out"), untouched, QStringLiteral("--photos")});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Unbekanntes Projekt: „halle 3“")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(untouched));
+    }
+
+    // One file with every chosen project in list order: for CSV exactly the window's
+    // files of those projects, one after the other.
+    void combined_file() {
+        const QString folder = fresh_folder();
+        BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--format"),
+                                   QStringLiteral("csv"), QStringLiteral("--unit"), QStringLiteral("mm"),
+                                   QStringLiteral("--combined"), QStringLiteral("--out"), folder});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const auto files = files_below(folder);
+        QCOMPARE(files.keys(), QStringList{QStringLiteral("Sammelexport_messtrupp2_mm.csv")});
+
+        const QString window_folder = fresh_folder();
+        const QStringList listed = save_with_window(QString::fromLatin1(kUser), QString::fromLatin1(kPassword),
+                                                    window_folder, QStringLiteral("CSV"), QStringLiteral("mm"),
+                                                    QStringLiteral("ID Standard"));
+        QCOMPARE(listed, (QStringList{QStringLiteral("  zwei  Leer "), QStringLiteral("Brücke Süd 2"),
+                                      QStringLiteral("Halle 3"), QStringLiteral("Zürich"), QStringLiteral("alpha")}));
+        QByteArrayList sections;
+        for (const QString& project : listed) {
+            QString name = project;
+            name.replace(' ', '_');
+            sections << read_all(QDir(window_folder).filePath(name + QStringLiteral("_messtrupp2_mm.csv")));
+        }
+        QCOMPARE(files.first(), sections.join('\n'));
+
+        // The text report of several projects: one head, the blocks in list order.
+        r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--combined"),
+                       QStringLiteral("--project"), QStringLiteral("Halle 3"), QStringLiteral("--project"),
+                       QStringLiteral("Brücke Süd 2"), QStringLiteral("--out"), folder});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString report = QString::fromUtf8(read_all(QDir(folder).filePath(QStringLiteral("Sammelexport_messtrupp2.txt"))));
+        QCOMPARE(report.count(QStringLiteral("Kontrollziele — Benutzer: messtrupp2")), 1);
+        const qsizetype bruecke = report.indexOf(QStringLiteral("Projekt    : Brücke Süd 2  [m]"));
+        const qsizetype halle = report.indexOf(QStringLiteral("Projekt    : Halle 3  [m]"));
+        QVERIFY(bruecke > 0 && halle > bruecke);
+    }
+
+    // The window's photo rules: the same files with the same bytes as its download, a
+    // repeated name as "x (2).jpg".
+    void photos_as_the_window_downloads_them() {
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser), QStringLiteral("--photos"),
+                                         QStringLiteral("--out"), folder});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("3 Foto(s) geschrieben")), qPrintable(r.err));
+        const QString photos = QDir(folder).filePath(QStringLiteral("Halle_3_fotograf/fotos"));
+        const auto batch_photos = files_below(photos);
+        QCOMPARE(batch_photos.keys(),
+                 (QStringList{QStringLiteral("x (2).jpg"), QStringLiteral("x.jpg"), QStringLiteral("y.jpg")}));
+
+        auto w = open_window(*backend_);
+        sign_in(*w->app, QString::fromLatin1(kPhotoUser), QString::fromLatin1(kPassword));
+        const QString chosen = fresh_folder();
+        QDir().mkpath(chosen);
+        w->dialogs.answers.push_back(chosen);
+        QTest::mouseClick(w->app->_btn_photos, Qt::LeftButton);
+        const auto window_photos = files_below(QDir(chosen).filePath(QStringLiteral("fotos")));
+        QCOMPARE(batch_photos, window_photos);
+    }
+
+    // A project that cannot be exported and a photo that cannot be fetched are named;
+    // everything else is still written, and the status says that something failed.
+    void failures_are_named_and_the_rest_written() {
+        backend_->server.add_fault({{"path", "scan_photos%2F2\\.jpg"}, {"regex", true}, {"status", 500}});
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kMixedUser), QStringLiteral("--photos"),
+                                         QStringLiteral("--quiet"), QStringLiteral("--out"), folder});
+        backend_->server.clear_faults();
+        QCOMPARE(r.status, 1);
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Foto 2.jpg von „Halle 3“: Fehler: ")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("[3/3] „Zollhof Altbau“: Fehler: ")) && lines[1].contains("ft"),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler."));
+        QCOMPARE(files_below(folder).keys(),
+                 (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
+                              QStringLiteral("Halle_3_gemischt/fotos/1.jpg"), QStringLiteral("Halle_3_gemischt/fotos/3.jpg")}));
+    }
+
+    // Refusals in the window's words, and nothing written.
+    void refused_sign_in_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << QString::fromLatin1(kUser) << "falsch" << "Benutzername oder Passwort falsch.";
+        QTest::newRow("unknown user") << "niemand" << "x" << "Benutzername oder Passwort falsch.";
+        QTest::newRow("disabled") << "gesperrt" << QString::fromLatin1(kPassword) << "Account deaktiviert.";
+    }
+    void refused_sign_in() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), user, QStringLiteral("--out"), folder}, password);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, message + '\n');
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void refused_before_signing_in_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("with_password");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("message");
+        const QStringList user{QStringLiteral("--user"), QString::fromLatin1(kUser)};
+        QTest::newRow("no user") << QStringList{} << true << QString() << "user_export_batch: --user NAME fehlt.";
+        QTest::newRow("bad unit") << (user + QStringList{"--unit", "ft"}) << true << QString()
+                                  << "user_export_batch: Ungültiger Wert für --unit: „ft“ (erlaubt: m, cm, mm).";
+        QTest::newRow("password argument") << (user + QStringList{"--password=x"}) << true << QString()
+                                           << "user_export_batch: Das Passwort wird nicht auf der Befehlszeile angenommen";
+        QTest::newRow("unknown option") << (user + QStringList{"--alles"}) << true << QString()
+                                        << "user_export_batch: Unbekannte Angabe: „--alles“.";
+        QTest::newRow("no settings") << user << true << "/nirgends/user_export.ini"
+                                     << "Einstellungsdatei nicht gefunden: /nirgends/user_export.ini";
+        QTest::newRow("no password") << user << false << QString() << "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt";
+    }
+    void refused_before_signing_in() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, with_password);
+        QFETCH(QString, settings);
+        QFETCH(QString, message);
+        backend_->server.clear_requests();
+        const BatchResult r =
+            run_batch(args, with_password ? std::optional<QString>(QString::fromLatin1(kPassword)) : std::nullopt, {}, settings);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+        QVERIFY(backend_->server.requests().empty());
+    }
+
+    // RC IDs need the mapping file beside the program, as the window does.
+    void rc_ids_without_a_mapping_file() {
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--id"),
+                                         QStringLiteral("rc"), QStringLiteral("--out"), fresh_folder()},
+                                        QString::fromLatin1(kPassword), bare_program_);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("--id rc: keine lesbare Zuordnungsdatei ")) &&
+                     r.err.contains(QStringLiteral("ohne Zuordnung/36h11 rc/rc_to_standard_mapping.json")),
+                 qPrintable(r.err));
+    }
+
+    // The password from the variable shows nowhere: not on standard error or output, not
+    // in a written file, not in the process's arguments.
+    void password_from_the_variable_stays_secret() {
+        const QByteArray marker(kSecretPassword);
+        backend_->server.add_fault({{"path", "/v1/accounts"}, {"delay_ms", 400}});
+        const QString folder = fresh_folder();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("USER_EXPORT_SETTINGS"), settings_);
+        env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), QString::fromLatin1(marker));
+        p.setProcessEnvironment(env);
+        no_controlling_terminal(p);
+        p.start(program_, {QStringLiteral("--user"), QString::fromLatin1(kSecretUser), QStringLiteral("--photos"),
+                           QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), folder});
+        QVERIFY(p.waitForStarted(10000));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        const QByteArray arguments = cmdline.readAll();
+        QVERIFY(arguments.contains("--photos"));
+        QVERIFY(!arguments.contains(marker));
+        QVERIFY(p.waitForFinished(60000));
+        backend_->server.clear_faults();
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY(!err.contains(marker));
+        QVERIFY(!p.readAllStandardOutput().contains(marker));
+        const auto files = files_below(folder);
+        QCOMPARE(files.size(), 2);
+        for (const QByteArray& bytes : files) QVERIFY(!bytes.contains(marker));
+    }
+
+    // Asked on the terminal: the question shows, what is typed is not echoed, and the
+    // sign-in succeeds with it.
+    void password_asked_on_the_terminal_without_echo() {
+        const QString folder = fresh_folder();
+        const QByteArray settings_env = "USER_EXPORT_SETTINGS=" + settings_.toUtf8();
+        const QByteArray path = program_.toUtf8();
+        const QByteArray out_arg = folder.toUtf8();
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            unsetenv("USER_EXPORT_PASSWORD");
+            putenv(const_cast<char*>(settings_env.constData()));
+            execl(path.constData(), path.constData(), "--user", kSecretUser, "--out", out_arg.constData(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        QByteArray seen;
+        const auto read_some = [&](int wait_ms) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, wait_ms) <= 0) return false;
+            char buffer[512];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, n);
+            return true;
+        };
+        for (int i = 0; i < 200 && !seen.contains("Passwort für geheim: "); ++i) read_some(100);
+        QVERIFY2(seen.contains("Passwort für geheim: "), seen.constData());
+        const QByteArray typed = QByteArray(kSecretPassword) + '\n';
+        QCOMPARE(write(master, typed.constData(), std::size_t(typed.size())), ssize_t(typed.size()));
+        while (read_some(20000)) {
+        }
+        close(master);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, seen.constData());
+        QVERIFY2(!seen.contains(kSecretPassword), seen.constData());
+        QVERIFY2(seen.contains("Fertig: 1 Projekt(e) geschrieben"), seen.constData());
+        QCOMPARE(files_below(folder).keys(), QStringList{QStringLiteral("Halle_3_geheim.txt")});
+    }
+};
+
+QTEST_MAIN(BatchTest)
+#include "batch_test.moc"
