@@ -29,7 +29,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
 elif ! grep -qxF "USER_EXPORT_MAPPING_FILE:FILEPATH=$mapping" "$build/CMakeCache.txt"; then
   cmake "$build" -DUSER_EXPORT_MAPPING_FILE="$mapping" >/dev/null
 fi
-cmake --build "$build" --target user_export devserver demo_data
+cmake --build "$build" --target user_export user_export_batch devserver demo_data
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 echo "Erzeuge die Demo-Daten in $data (beim ersten Mal dauern die Fotos etwa eine Minute) …"

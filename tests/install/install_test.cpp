@@ -13,9 +13,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 #include "demo_account.h"
 #include "scripted_dialogs.h"
@@ -140,6 +142,8 @@ private Q_SLOTS:
     void installed_tree() {
         const QFileInfo program(installed("user_export"));
         QVERIFY(program.isFile() && program.isExecutable());
+        const QFileInfo batch(installed("user_export_batch"));
+        QVERIFY(batch.isFile() && batch.isExecutable());
         QVERIFY(QFileInfo(installed("36h11 rc")).isDir());
 
         const QString mapping = installed("36h11 rc/rc_to_standard_mapping.json");
@@ -275,6 +279,53 @@ private Q_SLOTS:
         QCOMPARE(dialogs_.shown.size(), 1);
         QCOMPARE(dialogs_.shown.first().kind, QStringLiteral("error"));
         QVERIFY2(dialogs_.shown.first().text.contains(QStringLiteral("ft")), qPrintable(dialogs_.shown.first().text));
+    }
+
+    // The batch export in the README's form: every demo project as CSV in mm, each file
+    // byte for byte what the window over the same installed folder saves for it.
+    void installed_batch_exports_what_the_window_saves() {
+        const QString out = tmp_.filePath(QStringLiteral("exporte"));
+        QProcess batch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("USER_EXPORT_SETTINGS"));
+        env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), QString::fromLatin1(demo_data::kPassword));
+        batch.setProcessEnvironment(env);
+        batch.setChildProcessModifier([] { ::setsid(); });  // never asks on the test's terminal
+        batch.setWorkingDirectory(tmp_.path());
+        batch.start(installed("user_export_batch"),
+                    {QStringLiteral("--user"), QString::fromLatin1(demo_data::kUserName), QStringLiteral("--format"),
+                     QStringLiteral("csv"), QStringLiteral("--unit"), QStringLiteral("mm"), QStringLiteral("--out"), out});
+        QVERIFY(batch.waitForStarted(10000));
+        QVERIFY(batch.waitForFinished(120000));
+        const QString err = QString::fromUtf8(batch.readAllStandardError());
+        // Zollhof Altbau is stored in feet: named, skipped, and the status says so.
+        QCOMPARE(batch.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("„Zollhof Altbau“: Fehler: ")), qPrintable(err));
+        QVERIFY2(err.endsWith(QStringLiteral("Fertig: 5 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Fehler.\n")),
+                 qPrintable(err));
+
+        dialogs_.clear();
+        auto app = start_window();
+        sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
+        QVERIFY(app->_main_frame->isVisible());
+        choose(app->_cb_fmt, QStringLiteral("CSV"));
+        choose(app->_cb_unit, QStringLiteral("mm"));
+        QStringList saved;
+        for (int row = 0; row < app->_lb_proj->count(); ++row) {
+            app->_lb_proj->setCurrentRow(row);
+            if (!app->_preview_built) continue;
+            const QString path = tmp_.filePath(QStringLiteral("fenster-%1.csv").arg(row));
+            dialogs_.answers.push_back(path);
+            QTest::mouseClick(app->_btn_save, Qt::LeftButton);
+            const QString proposed = dialogs_.shown.last().text;
+            saved << proposed;
+            QCOMPARE(read_all(QDir(out).filePath(proposed)), read_all(path));
+        }
+        saved.sort();
+        QStringList written = QDir(out).entryList(QDir::Files);
+        written.sort();
+        QCOMPARE(written, saved);
+        QCOMPARE(saved.size(), 5);
     }
 
     // Without a display the demo says so at once instead of building for minutes first.
