@@ -2,12 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,7 +43,7 @@ QString quoted(const std::string& name) { return QStringLiteral("„%1“").arg(
 
 QString error_text(const std::exception& e) { return plain_text(QString::fromStdString(e.what()), 1000); }
 
-// The export of several projects, named so that it cannot be taken for one project's.
+// The export of several projects, under a name that says so.
 QString combined_export_name(const QString& username, bool text_report, const QString& unit, bool rc_ids) {
     return proposed_export_name(QStringLiteral("Sammelexport"), username, text_report, unit, rc_ids);
 }
@@ -168,6 +166,8 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
                 std::rethrow_exception(photo.error);
             } catch (const std::exception& e) {
                 failed(QStringLiteral("Foto %1 von %2: Fehler: %3").arg(shown_names[index], quoted(project), error_text(e)));
+            } catch (...) {
+                failed(QStringLiteral("Foto %1 von %2: Fehler").arg(shown_names[index], quoted(project)));
             }
         } else {
             ++written;
@@ -278,10 +278,14 @@ int BatchRun::run() {
 
     if (o_.combined && !combined.empty()) {
         std::string text;
-        try {
-            text = export_text(combined);
-        } catch (const std::exception& e) {
-            failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(combined_name), error_text(e)));
+        if (!is_safe_file_name(combined_name)) {
+            failed(QStringLiteral("Kein gültiger Dateiname: %1").arg(plain_text(combined_name)));
+        } else {
+            try {
+                text = export_text(combined);
+            } catch (const std::exception& e) {
+                failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(combined_name), error_text(e)));
+            }
         }
         if (!text.empty() && write_export(combined_name, text)) {
             projects_written_ += combined.size();
