@@ -137,11 +137,15 @@ TEST_F(Bounds, MinimumRateDefaultsToOneKibPerSecondOverThirtySeconds) {
 // A page token that comes back ("a", "b", "a") ends either listing with an error.
 TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
     for (const char* token_text : {"a", "b", "a"}) {
+        // Status 200 too: the devserver itself refuses page tokens it did not give out.
         server->add_fault({{"path", "/v1/projects/"},
                            {"times", 1},
+                           {"status", 200},
                            {"body", json({{"documents", json::array()}, {"nextPageToken", token_text}}).dump()}});
-        server->add_fault(
-            {{"path", "/v0/b/"}, {"times", 1}, {"body", json({{"items", json::array()}, {"nextPageToken", token_text}}).dump()}});
+        server->add_fault({{"path", "/v0/b/"},
+                           {"times", 1},
+                           {"status", 200},
+                           {"body", json({{"items", json::array()}, {"nextPageToken", token_text}}).dump()}});
     }
     try {
         cloud::load_projects(server->settings(), kUid, token);

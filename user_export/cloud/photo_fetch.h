@@ -52,6 +52,11 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
                           const std::string& token, int timeout_seconds, const PhotoSteps& steps,
                           int max_parallel = 6);
 
+inline void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
+                                 const TakePhoto& take, int max_parallel = 6) {
+    download_scan_photos(session, object_names, timeout_seconds, PhotoSteps{{}, {}, take, {}}, max_parallel);
+}
+
 inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                                  const std::string& token, int timeout_seconds, const TakePhoto& take,
                                  int max_parallel = 6) {
