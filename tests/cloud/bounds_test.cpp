@@ -109,7 +109,12 @@ TEST_F(Bounds, PhotoAboveThePhotoCapIsRefused) {
 
 TEST_F(Bounds, TransferBelowTheMinimumRateTimesOut) {
     // 20 bytes every 200 ms: data keeps coming, far too slowly for 1000 bytes a second.
-    server->add_fault({{"path", "/v0/b/"}, {"trickle_bytes", 20}, {"trickle_interval_ms", 200}});
+    // 400 bytes in all, so that a transfer that is not stopped ends after 4 s.
+    server->add_fault({{"path", "/v0/b/"},
+                       {"body", std::string(400, 'x')},
+                       {"content_type", "image/jpeg"},
+                       {"trickle_bytes", 20},
+                       {"trickle_interval_ms", 200}});
     auto request = photo_request();
     request.min_bytes_per_second = 1000;
     request.slow_span_seconds = 1;
