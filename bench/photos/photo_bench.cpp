@@ -99,7 +99,7 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     loaded.settings = settings;
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});
     app._uid = QString::fromLatin1(kUid);
-    app._token = QString::fromStdString(token);
+    app._session = std::make_unique<cloud::Session>(settings, cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)});
     app._username = QStringLiteral("bench");
     app._sel_proj = QString::fromLatin1(kProject);
 

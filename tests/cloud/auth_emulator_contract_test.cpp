@@ -8,6 +8,7 @@
 
 #include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
+#include "cloud/session.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ protected:
         s.PROJECT_ID = kProject;
         s.ACCOUNT_DOMAIN = kDomain;
         s.auth_endpoint = base_ + "/identitytoolkit.googleapis.com";
+        s.token_endpoint = base_ + "/securetoken.googleapis.com";
         return s;
     }
 
@@ -118,6 +120,33 @@ TEST_F(AuthEmulatorContract, DisabledAccountIsRefused) {
     call("POST", std::string("/identitytoolkit.googleapis.com/v1/projects/") + kProject + "/accounts:update",
          {{"localId", uid}, {"disableUser", true}}, "Bearer owner");
     EXPECT_EQ(refusal_of("Gesperrt_" + suffix, "richtig"), "USER_DISABLED");
+}
+
+// The emulator's own secure-token service renews the sign-in's token for the same user,
+// and refuses the refresh token of a disabled account or one it never issued.
+TEST_F(AuthEmulatorContract, TokenIsRenewedThroughTheSecureTokenService) {
+    const std::string suffix = fresh_suffix();
+    const std::string uid = sign_up("erneuern_" + suffix + "@" + kDomain, "richtig");
+    const cloud::SignIn signed_in = cloud::login_firebase(settings(), "Erneuern_" + suffix, "richtig");
+    ASSERT_FALSE(signed_in.refresh_token.empty());
+    EXPECT_EQ(signed_in.lifetime, std::chrono::seconds(3600));
+
+    const cloud::SignIn renewed = cloud::renew_id_token(settings(), signed_in.refresh_token);
+    EXPECT_EQ(renewed.uid, uid);
+    EXPECT_FALSE(renewed.token.empty());
+    EXPECT_FALSE(renewed.refresh_token.empty());
+    EXPECT_EQ(renewed.lifetime, std::chrono::seconds(3600));
+
+    // A session refused with its token renews it through the same service.
+    cloud::Session session(settings(), signed_in);
+    const auto again = session.renewed_after_refusal(signed_in.token);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->empty());
+
+    EXPECT_THROW(cloud::renew_id_token(settings(), "kein-refresh-token"), cloud::SessionExpired);
+    call("POST", std::string("/identitytoolkit.googleapis.com/v1/projects/") + kProject + "/accounts:update",
+         {{"localId", uid}, {"disableUser", true}}, "Bearer owner");
+    EXPECT_THROW(cloud::renew_id_token(settings(), signed_in.refresh_token), cloud::SessionExpired);
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ cloud::CloudSettings DevServerProcess::settings_for_port(int port) {
     s.auth_endpoint = base_url;
     s.firestore_endpoint = base_url;
     s.storage_endpoint = base_url;
+    s.token_endpoint = base_url;
     return s;
 }
 
@@ -130,6 +131,13 @@ void DevServerProcess::write_file(const std::string& relative, const std::string
 void DevServerProcess::add_account(const std::string& email, const std::string& password, const std::string& uid,
                                    bool disabled) {
     accounts_.push_back({{"email", email}, {"password", password}, {"localId", uid}, {"disabled", disabled}});
+    write_file("accounts.json", accounts_.dump());
+}
+
+void DevServerProcess::set_disabled(const std::string& email, bool disabled) {
+    for (auto& account : accounts_) {
+        if (account["email"] == email) account["disabled"] = disabled;
+    }
     write_file("accounts.json", accounts_.dump());
 }
 

@@ -41,6 +41,8 @@ public:
     void write_file(const std::string& relative, const std::string& content) const;
     void add_account(const std::string& email, const std::string& password, const std::string& uid,
                      bool disabled = false);
+    // Disables or enables an account added before.
+    void set_disabled(const std::string& email, bool disabled);
     // The user's project listing file ({"documents": [...]}); creates the project folder.
     void set_projects(const std::string& uid, const json& documents) const;
     // A photo object below storage/<bucket>/.

@@ -132,6 +132,10 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), line.constData());
         QVERIFY(run(QStringLiteral(DEMO_DATA_PATH),
                     {QStringLiteral("--ini"), installed("user_export.ini"), QStringLiteral("--port"), match.captured(1)}));
+        // The demo's settings renew the sign-in at the devserver too, not at the real service.
+        const LoadedSettings demo = load_settings(installed("user_export.ini"));
+        QVERIFY2(demo.settings, qPrintable(demo.problem));
+        QCOMPARE(QString::fromStdString(demo.settings->token_endpoint), "http://127.0.0.1:" + match.captured(1));
     }
 
     void cleanupTestCase() {
@@ -201,6 +205,18 @@ private Q_SLOTS:
                  QStringLiteral("https://firestore.googleapis.com"));
         QCOMPARE(QString::fromStdString(loaded.settings->storage_endpoint),
                  QStringLiteral("https://firebasestorage.googleapis.com"));
+        QCOMPARE(QString::fromStdString(loaded.settings->token_endpoint),
+                 QStringLiteral("https://securetoken.googleapis.com"));
+        // The one optional key may go; its value is then the same.
+        text.remove(QRegularExpression(QStringLiteral("(?m)^token_endpoint =.*$")));
+        QFile without(filled);
+        QVERIFY(without.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        without.write(text.toUtf8());
+        without.close();
+        const LoadedSettings older = load_settings(filled);
+        QVERIFY2(older.settings, qPrintable(older.problem));
+        QCOMPARE(QString::fromStdString(older.settings->token_endpoint),
+                 QStringLiteral("https://securetoken.googleapis.com"));
     }
 
     // The installed executable starts on its own, away from the build tree, and stays up.

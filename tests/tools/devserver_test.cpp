@@ -198,4 +198,59 @@ TEST(DevServerFaultsFile, FaultsGivenAtStartApply) {
     EXPECT_EQ(cloud::perform(r).status, 418);
 }
 
+// The renewal endpoint, at both of its paths: a fresh ID token for the refresh token's
+// user, and the refusals the secure-token service sends.
+TEST_F(DevServer, RenewsIdTokensAndRefusesAsTheSecureTokenService) {
+    cloud::HttpRequest r;
+    r.method = "POST";
+    r.url = server->base_url() + "/v1/accounts:signInWithPassword?key=" + DevServerProcess::kApiKey;
+    r.headers = {"Content-Type: application/json"};
+    r.body = json({{"email", "a@x.example"}, {"password", "pw"}, {"returnSecureToken", true}}).dump();
+    const json signed_in = json::parse(cloud::perform(r).body);
+    const std::string refresh = signed_in.at("refreshToken");
+    EXPECT_EQ(refresh.rfind("devserver-refresh.", 0), 0u);
+    EXPECT_EQ(signed_in.at("expiresIn"), "3600");
+
+    const auto renew = [&](const std::string& path, const std::string& body) {
+        return request("POST", path + "?key=" + DevServerProcess::kApiKey,
+                       {"Content-Type: application/x-www-form-urlencoded"}, body);
+    };
+    for (const std::string path : {"/v1/token", "/securetoken.googleapis.com/v1/token"}) {
+        const auto reply = renew(path, "grant_type=refresh_token&refresh_token=" + refresh);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        const json renewed = json::parse(reply.body);
+        EXPECT_EQ(renewed.at("user_id"), kUid);
+        EXPECT_EQ(renewed.at("refresh_token"), refresh);
+        EXPECT_EQ(renewed.at("expires_in"), "3600");
+        const std::string id_token = renewed.at("id_token");
+        EXPECT_NE(id_token, signed_in.at("idToken"));
+        EXPECT_EQ(get(kList, "Firebase " + id_token).status, 200);
+    }
+    const auto refusal = [&](const std::string& body) {
+        const auto reply = renew("/v1/token", body);
+        EXPECT_EQ(reply.status, 400) << body;
+        return json::parse(reply.body).at("error").at("message").get<std::string>();
+    };
+    EXPECT_EQ(refusal("grant_type=refresh_token&refresh_token=devserver-refresh.erfunden"), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(refusal("grant_type=refresh_token"), "MISSING_REFRESH_TOKEN");
+    EXPECT_EQ(refusal("grant_type=password&refresh_token=" + refresh), "INVALID_GRANT_TYPE");
+    EXPECT_EQ(request("POST", "/v1/token", {}, "grant_type=refresh_token&refresh_token=" + refresh).status, 403);
+}
+
+// Expired ID tokens are refused with 401, as unknown ones are.
+TEST(DevServerTokenLifetime, ExpiredTokensAreRefused) {
+    DevServerProcess short_lived({"--token-lifetime", "1"});
+    short_lived.add_account("a@x.example", "pw", kUid);
+    const std::string token = short_lived.sign_in("a@x.example", "pw");
+    const auto list = [&] {
+        cloud::HttpRequest r;
+        r.url = short_lived.base_url() + kList;
+        r.headers = {"Authorization: Firebase " + token};
+        return cloud::perform(r).status;
+    };
+    EXPECT_EQ(list(), 200);
+    usleep(1'100'000);
+    EXPECT_EQ(list(), 401);
+}
+
 }  // namespace

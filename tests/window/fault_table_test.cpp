@@ -262,7 +262,7 @@ class FaultTableTest : public QObject {
                 if (app()._main_frame->isVisible()) QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
                 sign_in_marked();
                 QVERIFY(app()._main_frame->isVisible());
-                QVERIFY(app()._token && app()._token->startsWith(kTokenMarker));
+                QVERIFY(app()._session && QString::fromStdString(app()._session->current_id_token()).startsWith(kTokenMarker));
                 QCOMPARE(app()._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
                 break;
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(file_states(), files);
         QCOMPARE(app()._main_frame->isVisible(), signed_in);
         QCOMPARE(app()._login_frame->isVisible(), !signed_in);
-        QCOMPARE(bool(app()._token), signed_in);
+        QCOMPARE(bool(app()._session), signed_in);
         if (!signed_in) {
             // The card keeps what was typed.
             QCOMPARE(app()._e_user->text(), QString::fromLatin1(kUser));

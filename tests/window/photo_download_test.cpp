@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(last_box().title, QStringLiteral("Kein Projekt"));
         QCOMPARE(last_box().text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
 
-        w->app->_token.reset();
+        w->app->_session.reset();
         press();
         QCOMPARE(last_box().kind, QStringLiteral("warning"));
         QCOMPARE(last_box().title, QStringLiteral("Nicht angemeldet"));

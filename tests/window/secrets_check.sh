@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a window test program whose password and ID tokens are markers, and fails when a
-# marker turns up in anything the program wrote: its standard output and standard error,
-# and every file below the folders it may write to (its temporary folders, a copy of the
-# devserver's data folder, home and caches), searched as UTF-8 and as UTF-16.
+# Runs a window test program whose password, ID tokens and refresh tokens are markers,
+# and fails when a marker turns up in anything the program wrote: its standard output
+# and standard error, and every file below the folders it may write to (its temporary
+# folders, a copy of the devserver's data folder, home and caches), searched as UTF-8
+# and as UTF-16.
 #
 #   secrets_check.sh PROGRAM WORK_FOLDER PASSWORD_MARKER TOKEN_MARKER...
 set -uo pipefail

@@ -49,6 +49,24 @@ private Q_SLOTS:
                                 "accounts:signInWithPassword?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
         QCOMPARE(QString::fromStdString(s.settings->FS_BASE()),
                  QStringLiteral("https://firestore.googleapis.com/v1/projects/demo-project/databases/(default)/documents"));
+        // Written before the token endpoint was a setting: the secure-token service.
+        QCOMPARE(QString::fromStdString(s.settings->TOKEN_URL()),
+                 QStringLiteral("https://securetoken.googleapis.com/v1/token?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+    }
+
+    void token_endpoint_follows_the_endpoint_rules() {
+        QByteArray content(kComplete);
+        content += "token_endpoint = http://127.0.0.1:9099/securetoken.googleapis.com/\n";
+        const LoadedSettings local = load_settings(write(content));
+        QVERIFY2(local.settings, qPrintable(local.problem));
+        QCOMPARE(QString::fromStdString(local.settings->TOKEN_URL()),
+                 QStringLiteral("http://127.0.0.1:9099/securetoken.googleapis.com/v1/token?key="
+                                "AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+
+        content.replace("http://127.0.0.1:9099/securetoken", "http://tokens.example/securetoken");
+        const LoadedSettings remote = load_settings(write(content));
+        QVERIFY(!remote.settings);
+        QVERIFY2(remote.problem.contains(QStringLiteral("token_endpoint")), qPrintable(remote.problem));
     }
 
     void missing_file_names_the_path() {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(w->app->_login_err->text(), message);
         QVERIFY(w->app->_login_frame->isVisible());
         QVERIFY(!w->app->_main_frame->isVisible());
-        QVERIFY(!w->app->_token && !w->app->_uid && !w->app->_username);
+        QVERIFY(!w->app->_session && !w->app->_uid && !w->app->_username);
         QCOMPARE(w->app->_e_user->text(), user);
         QCOMPARE(w->app->_e_pass->text(), password);
     }
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(w->app->_lbl_user->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
         QCOMPARE(*w->app->_username, typed);
         QCOMPARE(*w->app->_uid, QString::fromLatin1(kUid));
-        QVERIFY(!w->app->_token->isEmpty());
+        QVERIFY(!w->app->_session->current_id_token().empty());
         QCOMPARE(w->app->_status->text(), QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
         // The report names the user as typed, not the account e-mail.
         QVERIFY(w->app->_preview->toPlainText().contains(QStringLiteral("Kontrollziele — Benutzer:   MessTrupp2 \n")));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QTest::mouseClick(app._btn_logout, Qt::LeftButton);
         QVERIFY(app._login_frame->isVisible());
         QVERIFY(!app._main_frame->isVisible());
-        QVERIFY(!app._token && !app._uid && !app._username && !app._sel_proj);
+        QVERIFY(!app._session && !app._uid && !app._username && !app._sel_proj);
         QVERIFY(app._projects.empty());
         QCOMPARE(app._lb_proj->count(), 0);
         QCOMPARE(app._preview->toPlainText(), QStringLiteral("(keine Daten)"));

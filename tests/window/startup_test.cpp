@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::mouseClick(app->_btn_login, Qt::LeftButton);
         QCOMPARE(app->_login_err->text(), message);
         QVERIFY(app->_login_frame->isVisible());
-        QVERIFY(!app->_token && !app->_uid && !app->_username);
+        QVERIFY(!app->_session && !app->_uid && !app->_username);
     }
 
     void return_in_password_signs_in() {
@@ -178,7 +178,7 @@ private Q_SLOTS:
         app->_e_pass->setText(QStringLiteral("geheim"));
         QTest::mouseClick(app->_btn_login, Qt::LeftButton);
         QCOMPARE(app->_login_err->text(), missing.problem);
-        QVERIFY(!app->_token);
+        QVERIFY(!app->_session);
     }
 };
 

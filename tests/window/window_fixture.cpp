@@ -36,7 +36,7 @@ std::string email_of(const std::string& user) {
     return local + "@" + DevServerProcess::kDomain;
 }
 
-Backend::Backend() = default;
+Backend::Backend(std::vector<std::string> server_args) : server(std::move(server_args)) {}
 
 void Backend::add_user(const std::string& user, const std::string& uid, const std::string& password,
                        const json& documents, bool disabled) {

@@ -40,7 +40,8 @@ std::string email_of(const std::string& user);
 
 class Backend {
 public:
-    Backend();
+    // `server_args` such as {"--token-lifetime", "3"}.
+    explicit Backend(std::vector<std::string> server_args = {});
     DevServerProcess server;
     // An account for `user` (e-mail from the lower-cased name), with these project documents.
     void add_user(const std::string& user, const std::string& uid, const std::string& password,

@@ -120,6 +120,7 @@ void write_ini(const fs::path& file, int port) {
     ini += "auth_endpoint = " + base + "\n";
     ini += "firestore_endpoint = " + base + "\n";
     ini += "storage_endpoint = " + base + "\n";
+    ini += "token_endpoint = " + base + "\n";
     write_file(file, ini);
 }
 

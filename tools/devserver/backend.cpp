@@ -27,6 +27,12 @@ Backend::Backend(BackendOptions options) : options_(std::move(options)) {}
 Reply Backend::handle(const IncomingRequest& request) {
     const auto seg = path_segments(request.raw_path);
     const auto n = seg.size();
+    // Token renewal, also below the secure-token service's host name.
+    if ((n == 2 && seg[0] == "v1" && seg[1] == "token") ||
+        (n == 3 && seg[0] == "securetoken.googleapis.com" && seg[1] == "v1" && seg[2] == "token")) {
+        if (request.method != "POST") return error_reply(404, "Not Found", "NOT_FOUND");
+        return renew_token(request);
+    }
     // Sign-in, also below the host-named prefix that the authentication emulator uses.
     const bool sign_in_path =
         (n == 2 && seg[0] == "v1" && seg[1] == "accounts:signInWithPassword") ||
@@ -61,13 +67,29 @@ std::optional<std::string> Backend::api_key() const {
     return std::nullopt;
 }
 
-std::string Backend::issue_token(const std::string& uid) {
+namespace {
+
+std::string random_token(const char* prefix) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::random_device entropy;
-    std::string token = "devserver-token.";
+    std::string token = prefix;
     for (int i = 0; i < 40; ++i) token += kHex[entropy() % 16];
+    return token;
+}
+
+}  // namespace
+
+std::string Backend::issue_token(const std::string& uid) {
+    std::string token = random_token("devserver-token.");
     std::lock_guard lock(mutex_);
-    tokens_[token] = uid;
+    tokens_[token] = IssuedToken{uid, std::chrono::steady_clock::now() + options_.token_lifetime};
+    return token;
+}
+
+std::string Backend::issue_refresh_token(const std::string& uid) {
+    std::string token = random_token("devserver-refresh.");
+    std::lock_guard lock(mutex_);
+    refresh_tokens_[token] = uid;
     return token;
 }
 
@@ -78,8 +100,9 @@ std::optional<std::string> Backend::token_user(const IncomingRequest& request, c
     }
     std::lock_guard lock(mutex_);
     const auto it = tokens_.find(auth.substr(scheme.size() + 1));
-    if (it == tokens_.end()) return std::nullopt;
-    return it->second;
+    // An expired token is refused like an unknown one, with 401.
+    if (it == tokens_.end() || std::chrono::steady_clock::now() >= it->second.expires_at) return std::nullopt;
+    return it->second.uid;
 }
 
 std::size_t Backend::page_limit(std::size_t requested) const {

@@ -2,6 +2,7 @@
 // The three services over one data folder: password sign-in, the project-document
 // listing and the photo storage. See README.md for the folder's layout.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,7 @@ struct BackendOptions {
     std::filesystem::path data;
     std::optional<std::string> api_key;  // overrides config.json
     std::size_t page_size = 0;           // largest page of any listing; 0: no bound
+    std::chrono::seconds token_lifetime{3600};  // of each ID token issued
 };
 
 class Backend {
@@ -41,20 +43,29 @@ public:
 
 private:
     Reply sign_in(const IncomingRequest& request);
+    Reply renew_token(const IncomingRequest& request);
+    // The refusal of a request without the right API key, or none.
+    std::optional<Reply> key_refusal(const IncomingRequest& request) const;
     Reply list_documents(const IncomingRequest& request, const std::string& project_id, const std::string& uid);
     Reply list_objects(const IncomingRequest& request, const std::string& bucket);
     Reply get_object(const IncomingRequest& request, const std::string& bucket, const std::string& name);
 
     std::optional<std::string> api_key() const;
     std::string issue_token(const std::string& uid);
+    std::string issue_refresh_token(const std::string& uid);
     // The user whose token follows `scheme` in the Authorization header, or the reply refusing it.
     std::optional<std::string> token_user(const IncomingRequest& request, const std::string& scheme) const;
     // How many entries a page may hold when the client asks for `requested` (0: unasked).
     std::size_t page_limit(std::size_t requested) const;
 
     BackendOptions options_;
+    struct IssuedToken {
+        std::string uid;
+        std::chrono::steady_clock::time_point expires_at;
+    };
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> tokens_;  // ID token -> localId
+    std::map<std::string, IssuedToken> tokens_;          // ID token -> its user and end
+    std::map<std::string, std::string> refresh_tokens_;  // refresh token -> localId
 };
 
 }  // namespace devserver

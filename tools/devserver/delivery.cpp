@@ -53,7 +53,7 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
     if (!reply.file.empty()) {
         const bool shaped_or_replaced =
             fault && (fault->status || fault->body || fault->not_json || fault->stall_after_bytes ||
-                      fault->drop_after_bytes || fault->trickle_bytes > 0);
+                      fault->drop_after_bytes || fault->trickle_bytes > 0 || fault->chunked);
         if (!shaped_or_replaced) {
             send_file(res, reply);
             return;
@@ -74,6 +74,21 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
     }
     res.status = reply.status;
     const bool shaped = fault && (fault->stall_after_bytes || fault->drop_after_bytes || fault->trickle_bytes > 0);
+    if (fault && fault->chunked) {
+        // Pieces of 64 KiB (or of trickle_bytes), the length known only when the last has gone.
+        auto body = std::make_shared<std::string>(std::move(reply.body));
+        const std::size_t piece = fault->trickle_bytes > 0 ? fault->trickle_bytes : 65536;
+        res.set_chunked_content_provider(reply.content_type.c_str(),
+                                         [body, piece](std::size_t offset, httplib::DataSink& sink) {
+                                             const std::size_t size = body->size();
+                                             if (offset >= size) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             return send_part(sink, *body, offset, std::min(size, offset + piece));
+                                         });
+        return;
+    }
     if (!shaped) {
         res.set_content(reply.body, reply.content_type.c_str());
         return;

@@ -64,6 +64,7 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
     if (spec.contains("drop_after_bytes")) f.drop_after_bytes = non_negative_int(spec, "drop_after_bytes", 0);
     f.trickle_bytes = non_negative_int(spec, "trickle_bytes", 0);
     f.trickle_interval_ms = non_negative_int(spec, "trickle_interval_ms", 0);
+    f.chunked = spec.value("chunked", false);
     return f;
 }
 

@@ -14,6 +14,8 @@
 //   "stall_after_bytes": 10, "stall_ms": 5000   send that many body bytes, then pause
 //   "drop_after_bytes": 10   send that many body bytes, then close the connection
 //   "trickle_bytes": 1, "trickle_interval_ms": 200   send the body in small pieces
+//   "chunked": true          send the body in chunks (of trickle_bytes, when given),
+//                            without announcing its length
 // The first matching fault that has uses left applies; each use counts one down.
 
 #include <mutex>
@@ -41,6 +43,7 @@ struct Fault {
     std::optional<std::size_t> drop_after_bytes;
     std::size_t trickle_bytes = 0;
     int trickle_interval_ms = 0;
+    bool chunked = false;
     nlohmann::ordered_json source;  // as it was given
 
     bool matches(const std::string& raw_path) const;

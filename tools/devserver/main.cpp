@@ -19,7 +19,8 @@ namespace {
 using devserver::json;
 
 constexpr const char* kUsage =
-    "usage: devserver --data DIR [--port N] [--page-size N] [--api-key KEY] [--faults FILE]\n";
+    "usage: devserver --data DIR [--port N] [--page-size N] [--api-key KEY] [--faults FILE]\n"
+    "                 [--token-lifetime SECONDS]\n";
 
 struct Options {
     devserver::BackendOptions backend;
@@ -43,6 +44,10 @@ bool parse_options(int argc, char** argv, Options& options) {
                 options.backend.page_size = std::stoul(value);
             } else if (arg == "--api-key") {
                 options.backend.api_key = value;
+            } else if (arg == "--token-lifetime") {
+                const long seconds = std::stol(value);
+                if (seconds <= 0) return false;
+                options.backend.token_lifetime = std::chrono::seconds(seconds);
             } else if (arg == "--faults") {
                 options.faults_file = value;
             } else {

@@ -1,4 +1,5 @@
-// POST .../v1/accounts:signInWithPassword?key=K against accounts.json.
+// POST .../v1/accounts:signInWithPassword?key=K against accounts.json, and the renewal of
+// ID tokens, POST .../v1/token?key=K.
 #include <fstream>
 
 #include "backend.h"
@@ -20,7 +21,7 @@ std::string text_of(const json& object, const char* name) {
 
 }  // namespace
 
-Reply Backend::sign_in(const IncomingRequest& request) {
+std::optional<Reply> Backend::key_refusal(const IncomingRequest& request) const {
     if (const auto expected = api_key()) {
         if (!request.has_param("key")) {
             return error_reply(403,
@@ -33,6 +34,11 @@ Reply Backend::sign_in(const IncomingRequest& request) {
             return error_reply(400, "API key not valid. Please pass a valid API key.", "INVALID_ARGUMENT");
         }
     }
+    return std::nullopt;
+}
+
+Reply Backend::sign_in(const IncomingRequest& request) {
+    if (auto refusal = key_refusal(request)) return *refusal;
     const json body = json::parse(request.body, nullptr, false);
     if (!body.is_object()) return error_reply(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
     const auto email = body.find("email");
@@ -53,11 +59,54 @@ Reply Backend::sign_in(const IncomingRequest& request) {
                       {"displayName", text_of(account, "displayName")},
                       {"idToken", issue_token(uid)},
                       {"registered", true},
-                      {"refreshToken", "devserver-refresh." + uid},
-                      {"expiresIn", "3600"}};
+                      {"refreshToken", issue_refresh_token(uid)},
+                      {"expiresIn", std::to_string(options_.token_lifetime.count())}};
         return json_reply(reply);
     }
     return error_reply(400, "INVALID_LOGIN_CREDENTIALS");
+}
+
+// POST .../v1/token?key=K with the form body grant_type=refresh_token&refresh_token=R, as
+// the secure-token service takes it. The refresh token stays the same; the account is
+// looked up again, so that disabling or removing it ends the session.
+Reply Backend::renew_token(const IncomingRequest& request) {
+    if (auto refusal = key_refusal(request)) return *refusal;
+    std::map<std::string, std::string> form;
+    std::size_t start = 0;
+    while (start <= request.body.size()) {
+        const auto amp = request.body.find('&', start);
+        const std::string pair = request.body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const auto eq = pair.find('=');
+        if (eq != std::string::npos) form.emplace(percent_decode(pair.substr(0, eq)), percent_decode(pair.substr(eq + 1)));
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    if (form["grant_type"] != "refresh_token") return error_reply(400, "INVALID_GRANT_TYPE", "INVALID_ARGUMENT");
+    const std::string refresh_token = form["refresh_token"];
+    if (refresh_token.empty()) return error_reply(400, "MISSING_REFRESH_TOKEN", "INVALID_ARGUMENT");
+    std::string uid;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = refresh_tokens_.find(refresh_token);
+        if (it == refresh_tokens_.end()) return error_reply(400, "INVALID_REFRESH_TOKEN", "INVALID_ARGUMENT");
+        uid = it->second;
+    }
+    const json* found = nullptr;
+    const json accounts = read_accounts(options_.data);
+    for (const auto& account : accounts) {
+        if (account.is_object() && text_of(account, "localId") == uid) found = &account;
+    }
+    if (found == nullptr) return error_reply(400, "USER_NOT_FOUND", "INVALID_ARGUMENT");
+    if (found->value("disabled", false)) return error_reply(400, "USER_DISABLED", "INVALID_ARGUMENT");
+    const std::string id_token = issue_token(uid);
+    const std::string lifetime = std::to_string(options_.token_lifetime.count());
+    return json_reply({{"access_token", id_token},
+                       {"expires_in", lifetime},
+                       {"token_type", "Bearer"},
+                       {"refresh_token", refresh_token},
+                       {"id_token", id_token},
+                       {"user_id", uid},
+                       {"project_id", "devserver"}});
 }
 
 }  // namespace devserver

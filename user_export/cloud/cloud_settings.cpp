@@ -12,6 +12,8 @@ std::string CloudSettings::FS_BASE() const {
     return firestore_endpoint + "/v1/projects/" + PROJECT_ID + "/databases/(default)/documents";
 }
 
+std::string CloudSettings::TOKEN_URL() const { return token_endpoint + "/v1/token?key=" + API_KEY; }
+
 std::optional<std::string> endpoint_problem(const std::string& endpoint) {
     if (endpoint.empty()) return "Keine Adresse eingetragen.";
     const auto target = parse_url_target(endpoint);

@@ -10,6 +10,7 @@
 
 #include "cloud/cloud_error.h"
 #include "cloud/cloud_settings.h"
+#include "cloud/session.h"
 #include "shared/field_value.h"
 #include "shared/records.h"
 
@@ -31,10 +32,7 @@ json firebase_request(const std::string& url, const std::optional<json>& data = 
 // The account e-mail of a typed user name: trimmed, lower-cased, blanks to "_", "@domain".
 std::string account_email(const std::string& username, const std::string& account_domain);
 
-struct SignIn {
-    std::string uid;
-    std::string token;
-};
+// The user ID, the ID token, and the refresh token and lifetime for a Session.
 SignIn login_firebase(const CloudSettings& settings, const std::string& username,
                       const std::string& password);
 
@@ -44,6 +42,8 @@ shared::FieldValue get_firestore_field(const json& fv);
 // The user's projects in reply order, following every further page. 404: empty map.
 shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
                                  const std::string& token);
+// The same with the session's token, renewed when it runs out or is refused.
+shared::ProjectMap load_projects(Session& session);
 
 // The decoding that load_projects applies to each reply page, appending to `into`.
 void decode_project_listing(const json& reply, shared::ProjectMap& into);
@@ -59,6 +59,8 @@ std::string photo_prefix(const std::string& uid, const std::string& proj_name);
 std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
                                    const std::string& token, const std::string& proj_name,
                                    const std::string& field_mask, int timeout_seconds);
+std::vector<json> list_scan_photos(Session& session, const std::string& proj_name, const std::string& field_mask,
+                                   int timeout_seconds);
 
 // The "name" of one listing item, the object's full name. Throws ServiceError when the
 // item has none or it is not a text.
@@ -67,5 +69,6 @@ std::string photo_object_name(const json& item);
 // The bytes of one object.
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
                                 const std::string& token, int timeout_seconds);
+std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds);
 
 }  // namespace cloud

@@ -15,6 +15,15 @@ void global_init_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// "256 MiB", "1 KiB", or a plain count of bytes.
+std::string byte_count_text(std::size_t bytes, const char* plain_unit) {
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " " + plain_unit;
+}
+
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // libcurl's own detail text, with any credential that might be echoed in it cut out.
@@ -69,6 +78,10 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
     if (request_.timeout_seconds > 0) {
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request_.timeout_seconds));
     }
+    if (request_.max_body_bytes > 0) {
+        // A reply that announces more is refused before its body arrives.
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.max_body_bytes));
+    }
     curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::on_progress);
     curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
@@ -100,19 +113,33 @@ HttpTransfer::~HttpTransfer() {
 
 void HttpTransfer::mark_activity() { last_activity_ = std::chrono::steady_clock::now(); }
 
+// Nothing may be thrown through libcurl: every failure here is a flag and a short count,
+// which makes libcurl end the transfer with CURLE_WRITE_ERROR.
 std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
-    if (t->received_.empty()) {
-        // Photos are megabytes: one buffer of the announced size instead of regrowing
-        // it, within a bound so that a lying header cannot claim much memory.
-        curl_off_t announced = -1;
-        curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        constexpr curl_off_t kMostReserved = curl_off_t{64} << 20;
-        if (announced > 0) t->received_.reserve(static_cast<std::size_t>(std::min(announced, kMostReserved)));
+    const std::size_t bytes = size * count;
+    const std::size_t cap = t->request_.max_body_bytes;
+    // A reply without announced length is cut off at the cap instead of growing on.
+    if (cap > 0 && bytes > cap - std::min(cap, t->received_.size())) {
+        t->too_large_ = true;
+        return 0;
     }
-    t->received_.append(data, size * count);
+    try {
+        if (t->received_.empty()) {
+            // Photos are megabytes: one buffer of the announced size instead of regrowing
+            // it, within a bound so that a lying header cannot claim much memory.
+            curl_off_t announced = -1;
+            curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            constexpr curl_off_t kMostReserved = curl_off_t{64} << 20;
+            if (announced > 0) t->received_.reserve(static_cast<std::size_t>(std::min(announced, kMostReserved)));
+        }
+        t->received_.append(data, bytes);
+    } catch (...) {
+        t->out_of_memory_ = true;
+        return 0;
+    }
     t->mark_activity();
-    return size * count;
+    return bytes;
 }
 
 std::size_t HttpTransfer::on_header(char*, std::size_t size, std::size_t count, void* self) {
@@ -120,19 +147,31 @@ std::size_t HttpTransfer::on_header(char*, std::size_t size, std::size_t count, 
     return size * count;
 }
 
-int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<HttpTransfer*>(self);
-    // The clock starts when libcurl starts this transfer, not when it was prepared.
+    const auto now = std::chrono::steady_clock::now();
+    // The clocks start when libcurl starts this transfer, not when it was prepared.
     if (!t->clock_started_) {
         t->clock_started_ = true;
         t->mark_activity();
+        t->span_start_ = now;
+    }
+    const int span = t->request_.slow_span_seconds;
+    if (t->request_.min_bytes_per_second > 0 && span > 0 && now - t->span_start_ >= std::chrono::seconds(span)) {
+        const curl_off_t moved = dlnow + ulnow - t->span_start_bytes_;
+        if (moved < curl_off_t{t->request_.min_bytes_per_second} * span) {
+            t->too_slow_ = true;
+            return 1;
+        }
+        t->span_start_ = now;
+        t->span_start_bytes_ = dlnow + ulnow;
     }
     if (ulnow != t->last_uploaded_) {
         t->last_uploaded_ = ulnow;
         t->mark_activity();
     }
     if (t->request_.timeout_seconds <= 0) return 0;
-    if (std::chrono::steady_clock::now() - t->last_activity_ >= std::chrono::seconds(t->request_.timeout_seconds)) {
+    if (now - t->last_activity_ >= std::chrono::seconds(t->request_.timeout_seconds)) {
         t->idle_timed_out_ = true;
         return 1;
     }
@@ -146,6 +185,16 @@ std::string HttpTransfer::failure_text(CURLcode code) const {
     if (idle_timed_out_) {
         return "Zeitüberschreitung: " + host + " hat " + seconds + " s lang keine Daten gesendet.";
     }
+    if (too_slow_) {
+        return "Zeitüberschreitung: " + host + " sendet zu langsam (weniger als " +
+               byte_count_text(static_cast<std::size_t>(request_.min_bytes_per_second), "Bytes") + "/s über " +
+               std::to_string(request_.slow_span_seconds) + " s).";
+    }
+    if (too_large_ || code == CURLE_FILESIZE_EXCEEDED) {
+        return "Die Antwort von " + host + " ist größer als " + byte_count_text(request_.max_body_bytes, "Bytes") +
+               " und wurde abgebrochen.";
+    }
+    if (out_of_memory_) return "Nicht genug Speicher für die Antwort von " + host + ".";
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:

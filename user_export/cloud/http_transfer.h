@@ -2,7 +2,8 @@
 // One HTTP(S) exchange on a libcurl easy handle. Certificate and host checks are
 // always on, redirects are not followed, only http and https are spoken, and http
 // only to a loopback host. The time-out bounds connecting and each wait for data,
-// never the transfer as a whole: a slow reply on which bytes keep arriving runs on.
+// never the transfer as a whole: a reply on which bytes keep arriving runs on, as long
+// as they arrive at a minimum rate. A reply body above its cap ends the transfer.
 
 #include <curl/curl.h>
 
@@ -12,12 +13,28 @@
 
 namespace cloud {
 
+// Caps on what one reply may hold, so that a broken or hostile service cannot make the
+// program take memory without bound.
+// JSON replies: a document is at most 1 MiB, and a listing page of many large
+// projects (100 000 points are about 26 MB) stays far below this.
+inline constexpr std::size_t kMaxJsonReplyBytes = std::size_t{256} << 20;
+// Photos: a 100-megapixel camera writes JPEGs of 30 to 60 MB; twice the largest.
+inline constexpr std::size_t kMaxPhotoBytes = std::size_t{128} << 20;
+
+// Below this rate, averaged over the given span, a transfer is given up as timed out:
+// a service that dribbles a byte now and then would otherwise hold the window for ever.
+inline constexpr int kMinBytesPerSecond = 1024;
+inline constexpr int kSlowSpanSeconds = 30;
+
 struct HttpRequest {
     std::string method = "GET";        // any other method sends `body`
     std::string url;
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // not sent with GET
     int timeout_seconds = 30;          // 0: no bound
+    std::size_t max_body_bytes = kMaxJsonReplyBytes;  // 0: no cap
+    int min_bytes_per_second = kMinBytesPerSecond;    // 0: no minimum rate
+    int slow_span_seconds = kSlowSpanSeconds;
 };
 
 struct HttpResponse {
@@ -59,6 +76,12 @@ private:
     std::chrono::steady_clock::time_point last_activity_;
     curl_off_t last_uploaded_ = 0;
     bool idle_timed_out_ = false;
+    // The span over which the rate is measured: when it began, and the bytes moved by then.
+    std::chrono::steady_clock::time_point span_start_;
+    curl_off_t span_start_bytes_ = 0;
+    bool too_slow_ = false;
+    bool too_large_ = false;
+    bool out_of_memory_ = false;
 };
 
 // One blocking exchange.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cloud/cloud_error.h"
@@ -31,12 +32,19 @@ public:
     TransferPool(const TransferPool&) = delete;
     TransferPool& operator=(const TransferPool&) = delete;
 
-    void start(std::size_t index, std::unique_ptr<HttpTransfer> transfer) {
-        CURL* easy = transfer->easy();
+    struct Running {
+        std::size_t index;
+        std::unique_ptr<HttpTransfer> transfer;
+        std::string token;      // the ID token it carries
+        bool repeated = false;  // already the repetition after a refused token
+    };
+
+    void start(Running running) {
+        CURL* easy = running.transfer->easy();
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
             throw ServiceError("Download konnte nicht gestartet werden.");
         }
-        running_.emplace(easy, Running{index, std::move(transfer)});
+        running_.emplace(easy, std::move(running));
     }
 
     std::size_t running() const { return running_.size(); }
@@ -45,7 +53,8 @@ public:
     void wakeup() { curl_multi_wakeup(multi_); }
 
     // Drives the transfers until at least one has ended, wakeup() was called or a short
-    // wait has passed, and hands each ended one to `done(index, result)`.
+    // wait has passed, and hands each ended one to `done(running, reply)`, the reply
+    // being the photo's bytes or its error.
     template <class Done>
     void step(Done&& done) {
         int still_running = 0;
@@ -66,26 +75,42 @@ public:
             } catch (...) {
                 photo.error = std::current_exception();
             }
-            done(ended.index, std::move(photo));
+            ended.transfer.reset();
+            done(std::move(ended), std::move(photo));
             any = true;
         }
         if (!any) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
 
 private:
-    struct Running {
-        std::size_t index;
-        std::unique_ptr<HttpTransfer> transfer;
-    };
     CURLM* multi_;
     std::map<CURL*, Running> running_;
 };
+
+// The status of an HTTP failure, 0 for any other outcome.
+long refused_status(const FetchedPhoto& photo) {
+    if (!photo.error) return 0;
+    try {
+        std::rethrow_exception(photo.error);
+    } catch (const HttpError& e) {
+        return e.status();
+    } catch (...) {
+        return 0;
+    }
+}
 
 }  // namespace
 
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                           const std::string& token, int timeout_seconds, const PhotoSteps& steps,
                           int max_parallel) {
+    Session fixed(settings, SignIn{{}, token, {}, std::chrono::seconds(3600)});
+    download_scan_photos(fixed, object_names, timeout_seconds, steps, max_parallel);
+}
+
+void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
+                          const PhotoSteps& steps, int max_parallel) {
+    const CloudSettings& settings = session.settings();
     const std::size_t total = object_names.size();
     if (total == 0) return;
     const std::size_t parallel = max_parallel < 1 ? 1 : static_cast<std::size_t>(max_parallel);
@@ -105,20 +130,40 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
         try {
             std::size_t next_start = 0;
             std::size_t ended = 0;
+            // Starts the transfer of one photo with `token`, or, when even that fails,
+            // hands the photo on with the error.
+            const auto start = [&](std::size_t index, std::optional<std::string> token, bool repeated) {
+                try {
+                    if (!token) token = session.id_token();
+                    auto transfer = std::make_unique<HttpTransfer>(storage_request(
+                        object_media_url(settings, object_names[index]), *token, timeout_seconds, kMaxPhotoBytes));
+                    pool.start(TransferPool::Running{index, std::move(transfer), std::move(*token), repeated});
+                } catch (...) {
+                    workers.submit(index, FetchedPhoto{{}, std::current_exception()});
+                    ++ended;
+                }
+            };
             while (!stopping.load() && ended < total) {
                 while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead &&
                        !stopping.load()) {
-                    const std::size_t index = next_start++;
-                    try {
-                        pool.start(index, std::make_unique<HttpTransfer>(storage_request(
-                                              object_media_url(settings, object_names[index]), token, timeout_seconds)));
-                    } catch (...) {
-                        workers.submit(index, FetchedPhoto{{}, std::current_exception()});
-                        ++ended;
-                    }
+                    start(next_start++, std::nullopt, false);
                 }
-                pool.step([&](std::size_t index, FetchedPhoto photo) {
-                    workers.submit(index, std::move(photo));
+                pool.step([&](TransferPool::Running done, FetchedPhoto photo) {
+                    // A refused token is renewed (once for all the photos it was refused
+                    // for) and the photo asked for once more.
+                    if (!done.repeated && refused_status(photo) == 401) {
+                        std::optional<std::string> renewed;
+                        try {
+                            renewed = session.renewed_after_refusal(done.token);
+                        } catch (...) {
+                            photo.error = std::current_exception();
+                        }
+                        if (renewed) {
+                            start(done.index, std::move(renewed), true);
+                            return;
+                        }
+                    }
+                    workers.submit(done.index, std::move(photo));
                     ++ended;
                 });
             }

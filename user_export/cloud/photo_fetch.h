@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cloud/cloud_settings.h"
+#include "cloud/session.h"
 
 namespace cloud {
 
@@ -42,9 +43,19 @@ struct PhotoSteps {
 // the steps run. When `take` returns false or throws, the transfers still running are
 // cancelled, the steps under way are waited for, and nothing further is prepared,
 // committed or handed out; what `take` throws is passed on.
+// A photo refused with 401 is asked for once more with a renewed token; the session
+// renews it once for all photos refused together.
+void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
+                          const PhotoSteps& steps, int max_parallel = 6);
+// With a token that is never renewed.
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                           const std::string& token, int timeout_seconds, const PhotoSteps& steps,
                           int max_parallel = 6);
+
+inline void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
+                                 const TakePhoto& take, int max_parallel = 6) {
+    download_scan_photos(session, object_names, timeout_seconds, PhotoSteps{{}, {}, take, {}}, max_parallel);
+}
 
 inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                                  const std::string& token, int timeout_seconds, const TakePhoto& take,

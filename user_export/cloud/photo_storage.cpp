@@ -1,5 +1,6 @@
 #include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
+#include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
 #include "cloud/storage_request.h"
 
@@ -10,17 +11,45 @@ std::string objects_url(const CloudSettings& settings) {
     return settings.storage_endpoint + "/v0/b/" + settings.BUCKET + "/o";
 }
 
-HttpResponse storage_get(const std::string& url, const std::string& token, int timeout_seconds) {
-    return checked_storage_reply(perform(storage_request(url, token, timeout_seconds)));
+HttpResponse storage_get(const std::string& url, const std::string& token, int timeout_seconds,
+                         std::size_t max_body_bytes) {
+    return checked_storage_reply(perform(storage_request(url, token, timeout_seconds, max_body_bytes)));
+}
+
+// Every page of one project's photo listing, each fetched by `get(url)`.
+template <class Get>
+std::vector<json> list_pages(const CloudSettings& settings, const std::string& uid, const std::string& proj_name,
+                             const std::string& field_mask, Get&& get) {
+    const std::string base = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
+                             "&fields=" + field_mask + ",nextPageToken";
+    std::vector<json> items;
+    ListingPages pages("Der Fotospeicher");
+    std::string page_token;
+    for (;;) {
+        const std::string url = page_token.empty() ? base : base + "&pageToken=" + percent_encode(page_token);
+        const json reply = parse_reply_json(get(url).body);
+        require_object(reply);
+        if (const auto it = reply.find("items"); it != reply.end()) {
+            if (!it->is_array()) throw ServiceError("Antwort mit ungültigem \"items\".");
+            items.insert(items.end(), it->begin(), it->end());
+        }
+        const auto next = reply.find("nextPageToken");
+        if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        page_token = next->get<std::string>();
+        pages.next(page_token);
+    }
+    return items;
 }
 
 }  // namespace
 
 // Storage authorises with its own scheme and gets no "Content-Type".
-HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds) {
+HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds,
+                            std::size_t max_body_bytes) {
     HttpRequest request;
     request.url = url;
     request.timeout_seconds = timeout_seconds;
+    request.max_body_bytes = max_body_bytes;
     request.headers.push_back("Authorization: Firebase " + token);
     return request;
 }
@@ -66,26 +95,18 @@ std::string photo_prefix(const std::string& uid, const std::string& proj_name) {
 std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
                                    const std::string& token, const std::string& proj_name,
                                    const std::string& field_mask, int timeout_seconds) {
-    const std::string base = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
-                             "&fields=" + field_mask + ",nextPageToken";
-    std::vector<json> items;
-    std::string page_token;
-    for (;;) {
-        const std::string url = page_token.empty() ? base : base + "&pageToken=" + percent_encode(page_token);
-        const json reply = parse_reply_json(storage_get(url, token, timeout_seconds).body);
-        require_object(reply);
-        if (const auto it = reply.find("items"); it != reply.end()) {
-            if (!it->is_array()) throw ServiceError("Antwort mit ungültigem \"items\".");
-            items.insert(items.end(), it->begin(), it->end());
-        }
-        const auto next = reply.find("nextPageToken");
-        if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
-        if (next->get_ref<const std::string&>() == page_token) {
-            throw ServiceError("Der Fotospeicher liefert dieselbe Seite immer wieder.");
-        }
-        page_token = next->get<std::string>();
-    }
-    return items;
+    return list_pages(settings, uid, proj_name, field_mask, [&](const std::string& url) {
+        return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
+    });
+}
+
+std::vector<json> list_scan_photos(Session& session, const std::string& proj_name, const std::string& field_mask,
+                                   int timeout_seconds) {
+    return list_pages(session.settings(), session.uid(), proj_name, field_mask, [&](const std::string& url) {
+        return with_renewal(session, [&](const std::string& token) {
+            return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
+        });
+    });
 }
 
 std::string photo_object_name(const json& item) {
@@ -97,7 +118,14 @@ std::string photo_object_name(const json& item) {
 
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
                                 const std::string& token, int timeout_seconds) {
-    return storage_get(object_media_url(settings, object_name), token, timeout_seconds).body;
+    return storage_get(object_media_url(settings, object_name), token, timeout_seconds, kMaxPhotoBytes).body;
+}
+
+std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds) {
+    const std::string url = object_media_url(session.settings(), object_name);
+    return with_renewal(session, [&](const std::string& token) {
+        return storage_get(url, token, timeout_seconds, kMaxPhotoBytes).body;
+    });
 }
 
 }  // namespace cloud

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "cloud/firebase_api.h"
+#include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
 #include "shared/export_error.h"
 #include "shared/units.h"
@@ -140,17 +141,21 @@ void decode_project_listing(const json& reply, shared::ProjectMap& into) {
     for (auto& [name, record] : decoded) into.insert_or_assign(std::move(name), std::move(record));
 }
 
-shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
-                                 const std::string& token) {
+namespace {
+
+// Every page of the listing, each fetched by `get(url)`.
+template <class Get>
+shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& uid, Get&& get) {
     const std::string base = settings.FS_BASE() + "/users/" + uid + "/projects";
     shared::ProjectMap projects;
+    ListingPages pages("Der Dokumentenspeicher");
     std::string page_token;
     bool first_page = true;
     for (;;) {
         const std::string url = page_token.empty() ? base : base + "?pageToken=" + percent_encode(page_token);
         json reply;
         try {
-            reply = firebase_request(url, std::nullopt, token, kRequestTimeoutSeconds);
+            reply = get(url);
         } catch (const HttpError& e) {
             // A user without a project collection.
             if (first_page && e.status() == 404) return {};
@@ -160,12 +165,27 @@ shared::ProjectMap load_projects(const CloudSettings& settings, const std::strin
         decode_project_listing(reply, projects);
         const auto next = reply.find("nextPageToken");
         if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
-        if (next->get_ref<const std::string&>() == page_token) {
-            throw ServiceError("Der Dokumentenspeicher liefert dieselbe Seite immer wieder.");
-        }
         page_token = next->get<std::string>();
+        pages.next(page_token);
     }
     return projects;
+}
+
+}  // namespace
+
+shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
+                                 const std::string& token) {
+    return load_pages(settings, uid, [&](const std::string& url) {
+        return firebase_request(url, std::nullopt, token, kRequestTimeoutSeconds);
+    });
+}
+
+shared::ProjectMap load_projects(Session& session) {
+    return load_pages(session.settings(), session.uid(), [&](const std::string& url) {
+        return with_renewal(session, [&](const std::string& token) {
+            return firebase_request(url, std::nullopt, token, kRequestTimeoutSeconds);
+        });
+    });
 }
 
 }  // namespace cloud

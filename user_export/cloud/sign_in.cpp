@@ -34,6 +34,11 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
     SignIn result;
     result.uid = text_member(reply, "localId");
     result.token = text_member(reply, "idToken");
+    // Without one the session simply cannot renew its token.
+    if (const auto it = reply.find("refreshToken"); it != reply.end() && it->is_string()) {
+        result.refresh_token = it->get<std::string>();
+    }
+    result.lifetime = token_lifetime(reply, "expiresIn");
     return result;
 }
 

@@ -8,7 +8,9 @@
 
 namespace cloud {
 
-HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds);
+// `max_body_bytes`: kMaxJsonReplyBytes for a listing, kMaxPhotoBytes for an object.
+HttpRequest storage_request(const std::string& url, const std::string& token, int timeout_seconds,
+                            std::size_t max_body_bytes);
 
 // The address of one object's content.
 std::string object_media_url(const CloudSettings& settings, const std::string& object_name);

@@ -6,10 +6,12 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cloud/session.h"
 #include "shared/rc_mapping.h"
 #include "shared/records.h"
 #include "window/settings_file.h"
@@ -65,8 +67,9 @@ public:
     void _save();
     void _download_photos();
 
-    // The signed-in state: all three present or all three absent.
-    std::optional<QString> _token;
+    // The signed-in state: all three present or all three absent. The session holds the
+    // ID token, renews it, and keeps the refresh token in memory until sign-out.
+    std::unique_ptr<cloud::Session> _session;
     std::optional<QString> _uid;
     std::optional<QString> _username;
 

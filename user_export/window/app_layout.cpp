@@ -445,7 +445,7 @@ void App::_flush_display() {
 }
 
 bool App::_signed_in() const {
-    return _uid && !_uid->isEmpty() && _token && !_token->isEmpty();
+    return _uid && !_uid->isEmpty() && _session && !_session->current_id_token().empty();
 }
 
 }  // namespace user_export

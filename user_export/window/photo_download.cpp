@@ -12,6 +12,7 @@
 #include "cloud/photo_fetch.h"
 #include "window/app.h"
 #include "window/dialogs.h"
+#include "window/failure_text.h"
 #include "window/photo_file_names.h"
 #include "window/whole_file.h"
 
@@ -47,8 +48,7 @@ void App::_download_photos() {
 
     try {
         const std::vector<cloud::json> items =
-            cloud::list_scan_photos(*_settings.settings, _uid->toStdString(), _token->toStdString(),
-                                    _sel_proj->toStdString(), "items(name,size)", cloud::kRequestTimeoutSeconds);
+            cloud::list_scan_photos(*_session, _sel_proj->toStdString(), "items(name,size)", cloud::kRequestTimeoutSeconds);
         if (items.empty()) {
             _dialogs->information(this, QStringLiteral("Fotos"), QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
             _status->setText(QStringLiteral("Keine Fotos vorhanden."));
@@ -105,16 +105,14 @@ void App::_download_photos() {
             ++written;
             return true;
         };
-        cloud::download_scan_photos(*_settings.settings, names, _token->toStdString(), cloud::kRequestTimeoutSeconds,
-                                    steps);
+        cloud::download_scan_photos(*_session, names, cloud::kRequestTimeoutSeconds, steps);
         if (unnamed) std::rethrow_exception(unnamed);
         _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
         _dialogs->information(this, QStringLiteral("Fotos exportiert"),
                               QStringLiteral("%1 Foto(s) für '%2':\n%3").arg(written).arg(*_sel_proj, folder));
     } catch (const std::exception& e) {
-        const QString message = QString::fromStdString(e.what());
-        _status->setText(QStringLiteral("Fehler: %1").arg(message));
-        _dialogs->error(this, QStringLiteral("Fehler beim Foto-Export"), message);
+        _status->setText(status_failure(e));
+        _dialogs->error(this, QStringLiteral("Fehler beim Foto-Export"), QString::fromStdString(e.what()));
     }
 }
 

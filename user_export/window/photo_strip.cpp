@@ -12,6 +12,7 @@
 #include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
 #include "window/app.h"
+#include "window/failure_text.h"
 #include "window/handler_guard.h"
 #include "window/photo_decoding.h"
 #include "window/photo_file_names.h"
@@ -91,8 +92,12 @@ void App::_load_proj_photos(const QString& proj_name) {
 
     std::vector<cloud::json> items;
     try {
-        items = cloud::list_scan_photos(*_settings.settings, _uid->toStdString(), _token->toStdString(),
-                                        proj_name.toStdString(), "items(name)", cloud::kPhotoTimeoutSeconds);
+        items = cloud::list_scan_photos(*_session, proj_name.toStdString(), "items(name)", cloud::kPhotoTimeoutSeconds);
+    } catch (const cloud::SessionExpired& e) {
+        // Not a project without photos: the user has to sign in again.
+        _lbl_photo_count->clear();
+        _status->setText(status_failure(e));
+        return;
     } catch (const std::exception&) {
         items.clear();  // a failed listing shows as a project without photos
     }
@@ -116,17 +121,27 @@ void App::_load_proj_photos(const QString& proj_name) {
         thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
     };
     steps.leave_thread = leave_decoding_thread;
+    bool session_expired = false;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
-        if (photo.error || !thumb) return true;
+        if (photo.error) {
+            try {
+                std::rethrow_exception(photo.error);
+            } catch (const cloud::SessionExpired&) {
+                session_expired = true;
+            } catch (...) {
+            }
+            return true;
+        }
+        if (!thumb) return true;
         const QString file_name = photo_file_name(names[index]);
         _photo_imgs.append(QPixmap::fromImage(*thumb));
         _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
         _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
         return true;
     };
-    cloud::download_scan_photos(*_settings.settings, names, _token->toStdString(), cloud::kPhotoTimeoutSeconds,
-                                steps);
+    cloud::download_scan_photos(*_session, names, cloud::kPhotoTimeoutSeconds, steps);
+    if (session_expired) _status->setText(QString::fromUtf8(cloud::kSessionExpiredText));
     if (unnamed) std::rethrow_exception(unnamed);
 }
 

@@ -12,12 +12,13 @@
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/export_entry.h"
+#include "window/failure_text.h"
 
 namespace user_export {
 
 void App::_load_data() {
     try {
-        _projects = cloud::load_projects(*_settings.settings, _uid->toStdString(), _token->toStdString());
+        _projects = cloud::load_projects(*_session);
 
         std::size_t total = 0;
         std::vector<std::string> names;
@@ -45,9 +46,8 @@ void App::_load_data() {
             _on_proj_select();
         }
     } catch (const std::exception& e) {
-        const QString message = QString::fromStdString(e.what());
-        _status->setText(QStringLiteral("Fehler: %1").arg(message));
-        _dialogs->error(this, QStringLiteral("Fehler"), message);
+        _status->setText(status_failure(e));
+        _dialogs->error(this, QStringLiteral("Fehler"), QString::fromStdString(e.what()));
     }
 }
 

@@ -51,6 +51,7 @@ LoadedSettings load_settings(const QString& path) {
         const char* name;
         std::string cloud::CloudSettings::*field;
         bool endpoint;
+        bool optional = false;  // absent or empty: the built-in value stays
     };
     const std::vector<Key> keys = {
         {"api_key", &cloud::CloudSettings::API_KEY, false},
@@ -60,6 +61,8 @@ LoadedSettings load_settings(const QString& path) {
         {"auth_endpoint", &cloud::CloudSettings::auth_endpoint, true},
         {"firestore_endpoint", &cloud::CloudSettings::firestore_endpoint, true},
         {"storage_endpoint", &cloud::CloudSettings::storage_endpoint, true},
+        // Later than the others: settings files written before it keep working.
+        {"token_endpoint", &cloud::CloudSettings::token_endpoint, true, true},
     };
 
     cloud::CloudSettings settings;
@@ -67,6 +70,7 @@ LoadedSettings load_settings(const QString& path) {
     for (const Key& key : keys) {
         const auto it = values.find(QString::fromLatin1(key.name));
         if (it == values.end() || it->second.isEmpty()) {
+            if (key.optional) continue;
             missing << QString::fromLatin1(key.name);
             continue;
         }

@@ -59,8 +59,8 @@ void App::_login() {
         return;
     }
 
-    _token = QString::fromStdString(result.token);
     _uid = QString::fromStdString(result.uid);
+    _session = std::make_unique<cloud::Session>(*_settings.settings, std::move(result));
     _username = username;
     _login_frame->hide();
     _main_frame->show();
@@ -71,7 +71,7 @@ void App::_login() {
 }
 
 void App::_logout() {
-    _token.reset();
+    _session.reset();
     _uid.reset();
     _username.reset();
     _projects = shared::ProjectMap{};

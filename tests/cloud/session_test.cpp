@@ -1,0 +1,199 @@
+// A session outlives its ID token: the token is renewed before it runs out and once
+// after a refusal with 401, and a refused renewal ends the session with one message.
+// The devserver's tokens live a few seconds here; renewals are counted in its log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cloud/firebase_api.h"
+#include "cloud/photo_fetch.h"
+#include "devserver_process.h"
+
+namespace {
+
+using cloud::json;
+using testing_support::DevServerProcess;
+
+constexpr int kLifetimeSeconds = 4;
+constexpr const char* kUid = "uid-sitzung";
+constexpr const char* kEmail = "sitzung@vermessung.example";
+const std::string kFolder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
+
+class Sessions : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<DevServerProcess>(
+            std::vector<std::string>{"--token-lifetime", std::to_string(kLifetimeSeconds)});
+        server->add_account(kEmail, "pw", kUid);
+        server->set_projects(kUid, json::array({{{"name", "Halle 3"}}}));
+        for (int i = 0; i < 6; ++i) server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        server->set_disabled(kEmail, false);
+        server->clear_faults();
+        session = std::make_unique<cloud::Session>(server->settings(),
+                                                   cloud::login_firebase(server->settings(), "Sitzung", "pw"));
+        server->clear_requests();
+    }
+
+    static void wait_past_expiry() { std::this_thread::sleep_for(std::chrono::milliseconds(kLifetimeSeconds * 1000 + 200)); }
+
+    // The logged requests whose path begins with `prefix`.
+    static std::vector<json> requests(const std::string& prefix) {
+        std::vector<json> out;
+        for (const auto& r : server->requests()) {
+            if (r["path"].get<std::string>().rfind(prefix, 0) == 0) out.push_back(r);
+        }
+        return out;
+    }
+    static std::size_t renewals() { return requests("/v1/token").size(); }
+
+    static std::unique_ptr<DevServerProcess> server;
+    std::unique_ptr<cloud::Session> session;
+};
+std::unique_ptr<DevServerProcess> Sessions::server;
+
+TEST_F(Sessions, SignInGivesWhatRenewalNeeds) {
+    const auto signed_in = cloud::login_firebase(server->settings(), "Sitzung", "pw");
+    EXPECT_EQ(signed_in.refresh_token.rfind("devserver-refresh.", 0), 0u);
+    EXPECT_EQ(signed_in.lifetime, std::chrono::seconds(kLifetimeSeconds));
+}
+
+TEST_F(Sessions, ExpiredTokenIsRenewedOnceBeforeUse) {
+    const std::string first = session->current_id_token();
+    wait_past_expiry();
+    // Unrenewed, the services refuse it as the real ones do.
+    EXPECT_THROW(cloud::load_projects(server->settings(), kUid, first), cloud::HttpError);
+    server->clear_requests();
+
+    EXPECT_EQ(cloud::load_projects(*session).size(), 1u);
+    EXPECT_EQ(cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10).size(), 6u);
+    EXPECT_EQ(cloud::download_scan_photo(*session, kFolder + "0.jpg", 10), "photo 0");
+
+    const auto token_requests = requests("/v1/token");
+    ASSERT_EQ(token_requests.size(), 1u);
+    const json& renewal = token_requests[0];
+    EXPECT_EQ(renewal["method"], "POST");
+    EXPECT_EQ(renewal["query"], std::string("key=") + DevServerProcess::kApiKey);
+    EXPECT_EQ(testing_support::header_value(renewal, "Content-Type"), "application/x-www-form-urlencoded");
+    const std::string body = testing_support::base64_decode(renewal["body_base64"]);
+    EXPECT_EQ(body.rfind("grant_type=refresh_token&refresh_token=devserver-refresh.", 0), 0u) << body;
+    // Renewed ahead, so no request went out with the old token.
+    for (const auto& r : server->requests()) {
+        EXPECT_EQ(testing_support::header_value(r, "Authorization").find(first), std::string::npos) << r.dump();
+    }
+    EXPECT_NE(session->current_id_token(), first);
+}
+
+TEST_F(Sessions, RefusalWith401IsRenewedAndRepeatedOnce) {
+    server->add_fault({{"path", "/v1/projects/"}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+    EXPECT_EQ(cloud::load_projects(*session).size(), 1u);
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(requests("/v1/projects/").size(), 2u);
+
+    // Refused again after the renewal: the refusal stands, and nothing loops.
+    server->clear_requests();
+    server->add_fault({{"path", "/v0/b/"}, {"status", 401}, {"body", "{}"}});
+    try {
+        cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10);
+        FAIL() << "listed although every request was refused";
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 401);
+    }
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(requests("/v0/b/").size(), 2u);
+}
+
+TEST_F(Sessions, PhotosRefusedTogetherShareOneRenewal) {
+    // All six go out with the same token and are refused; the repeats come later.
+    server->add_fault(
+        {{"path", "\\.jpg$"}, {"regex", true}, {"times", 6}, {"delay_ms", 300}, {"status", 401}, {"body", "{}"}});
+    std::vector<std::string> names, got;
+    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
+    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+        EXPECT_FALSE(p.error);
+        got.push_back(p.bytes);
+        return true;
+    });
+    EXPECT_EQ(got, (std::vector<std::string>{"photo 0", "photo 1", "photo 2", "photo 3", "photo 4", "photo 5"}));
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(requests("/v0/b/").size(), 12u);
+}
+
+TEST_F(Sessions, ExpiredTokenOnTheFetchingThreadIsRenewedOnce) {
+    wait_past_expiry();
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
+    std::size_t fetched = 0;
+    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+        EXPECT_FALSE(p.error);
+        fetched += p.error ? 0 : 1;
+        return true;
+    });
+    EXPECT_EQ(fetched, 6u);
+    EXPECT_EQ(renewals(), 1u);
+}
+
+// Every refusal of the secure-token service ends the session with the same message.
+class RefusedRenewal : public Sessions, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedRenewal, EndsTheSession) {
+    server->add_fault({{"path", "/v1/token"},
+                       {"status", 400},
+                       {"body", json({{"error", {{"code", 400}, {"message", GetParam()}}}}).dump()}});
+    wait_past_expiry();
+    try {
+        cloud::load_projects(*session);
+        FAIL() << "loaded with a refused renewal";
+    } catch (const cloud::SessionExpired& e) {
+        EXPECT_STREQ(e.what(), "Sitzung abgelaufen \u2013 bitte neu anmelden.");
+    }
+    // Later calls fail at once, without asking again.
+    EXPECT_THROW(cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10), cloud::SessionExpired);
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_TRUE(requests("/v0/").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedRenewal,
+                         testing::Values("TOKEN_EXPIRED", "USER_DISABLED", "USER_NOT_FOUND", "INVALID_REFRESH_TOKEN"));
+
+TEST_F(Sessions, DisabledAccountEndsTheSessionAtTheNextRenewal) {
+    server->set_disabled(kEmail, true);
+    server->add_fault({{"path", "/v1/projects/"}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+    EXPECT_THROW(cloud::load_projects(*session), cloud::SessionExpired);
+    EXPECT_EQ(renewals(), 1u);
+}
+
+TEST_F(Sessions, UnavailableTokenServiceIsAnOrdinaryFailure) {
+    server->add_fault({{"path", "/v1/token"}, {"times", 1}, {"status", 503}, {"body", "{}"}});
+    wait_past_expiry();
+    try {
+        cloud::load_projects(*session);
+        FAIL() << "loaded without a token";
+    } catch (const cloud::SessionExpired&) {
+        FAIL() << "a passing outage ended the session";
+    } catch (const cloud::HttpError& e) {
+        EXPECT_EQ(e.status(), 503);
+    }
+    // Once the service is back, the same session renews.
+    EXPECT_EQ(cloud::load_projects(*session).size(), 1u);
+    EXPECT_EQ(renewals(), 2u);
+}
+
+TEST(SessionWithoutRefreshToken, KeepsItsTokenAndTheRefusal) {
+    DevServerProcess server;
+    server.add_account(kEmail, "pw", kUid);
+    cloud::Session fixed(server.settings(), cloud::SignIn{kUid, "erfunden", {}, std::chrono::seconds(1)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(fixed.id_token(), "erfunden");
+    EXPECT_THROW(cloud::load_projects(fixed), cloud::HttpError);
+    int token_requests = 0;
+    for (const auto& r : server.requests()) token_requests += r["path"] == "/v1/token" ? 1 : 0;
+    EXPECT_EQ(token_requests, 0);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// A signed-in window keeps working after its ID token has run out: the strip, the
+// download and a later session each renew once. A refused renewal tells the user to
+// sign in again where the action reports its errors, instead of "Keine Fotos".
+// The devserver's tokens live a few seconds here; renewals are counted in its log.
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+#include "window_fixture.h"
+
+using namespace window_testing;
+
+namespace {
+
+constexpr int kLifetimeSeconds = 4;
+const QString kExpired = QStringLiteral("Sitzung abgelaufen \u2013 bitte neu anmelden.");
+
+void wait_past_expiry() { QTest::qWait(kLifetimeSeconds * 1000 + 200); }
+
+void choose_row(user_export::App& app, const QString& project) {
+    const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(project));
+    app._lb_proj->setCurrentItem(found.first());
+}
+
+}  // namespace
+
+class SessionRenewalTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Window> w;
+    QTemporaryDir dir;
+
+    user_export::App& app() { return *w->app; }
+
+    // The bodies of the renewal requests, in order.
+    QStringList renewals() {
+        QStringList out;
+        for (const auto& r : backend->server.requests()) {
+            if (r["path"] == "/v1/token") {
+                out << QString::fromStdString(testing_support::base64_decode(r["body_base64"]));
+            }
+        }
+        return out;
+    }
+
+    QStringList strip_names() {
+        QStringList names;
+        for (const auto& p : app()._photo_data) names << p.file_name;
+        return names;
+    }
+
+    void sign_in_and_wait_past_expiry() {
+        sign_in(app(), kUser, kPassword);
+        QVERIFY(app()._main_frame->isVisible());
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        backend->server.clear_requests();
+        wait_past_expiry();
+    }
+
+    void reload_strip() {
+        choose_row(app(), QStringLiteral("Leer"));
+        choose_row(app(), QStringLiteral("Halle 3"));
+    }
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>(std::vector<std::string>{"--token-lifetime", std::to_string(kLifetimeSeconds)});
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 150, 1));
+        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 150, 2));
+        w = open_window(*backend);
+    }
+
+    void cleanup() {
+        w.reset();
+        backend.reset();
+    }
+
+    void strip_load_after_expiry_renews_once() {
+        sign_in_and_wait_past_expiry();
+        reload_strip();
+        QCOMPARE(app()._lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(renewals().size(), 1);
+    }
+
+    void download_after_expiry_renews_once() {
+        sign_in_and_wait_past_expiry();
+        w->dialogs.answers.push_back(dir.path());
+        QTest::mouseClick(app()._btn_photos, Qt::LeftButton);
+        const QString fotos = QDir::toNativeSeparators(dir.filePath(QStringLiteral("fotos")));
+        QCOMPARE(app()._status->text(), "2 Foto(s) gespeichert in: " + fotos);
+        QCOMPARE(read_all(dir.filePath(QStringLiteral("fotos/b.jpg"))), QByteArray::fromStdString(jpeg(200, 150, 2)));
+        QCOMPARE(renewals().size(), 1);
+    }
+
+    // Each session renews with its own refresh token; sign-out leaves nothing behind.
+    void second_sign_in_renews_with_its_own_refresh_token() {
+        sign_in_and_wait_past_expiry();
+        reload_strip();
+        QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
+        QVERIFY(!app()._session);
+
+        backend->server.clear_requests();
+        sign_in(app(), kUser, kPassword);
+        QCOMPARE(app()._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        QVERIFY(renewals().isEmpty());  // a fresh sign-in needs none
+
+        wait_past_expiry();
+        reload_strip();
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        const QStringList second = renewals();
+        QCOMPARE(second.size(), 1);
+        backend->server.clear_requests();
+        QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
+        sign_in(app(), kUser, kPassword);
+        wait_past_expiry();
+        reload_strip();
+        const QStringList third = renewals();
+        QCOMPARE(third.size(), 1);
+        QVERIFY2(second.first() != third.first(), qPrintable(second.first()));
+    }
+
+    // A disabled account cannot renew: strip and download both say so.
+    void refused_renewal_asks_to_sign_in_again() {
+        sign_in_and_wait_past_expiry();
+        backend->server.set_disabled(email_of(kUser), true);
+
+        reload_strip();
+        QCOMPARE(app()._status->text(), kExpired);
+        QVERIFY2(app()._lbl_photo_count->text() != QStringLiteral("Keine Fotos"), qPrintable(app()._lbl_photo_count->text()));
+        QVERIFY(app()._photo_data.empty());
+
+        w->dialogs.clear();
+        app()._status->clear();
+        w->dialogs.answers.push_back(dir.path());
+        QTest::mouseClick(app()._btn_photos, Qt::LeftButton);
+        QCOMPARE(app()._status->text(), kExpired);
+        QCOMPARE(w->dialogs.shown.size(), 2);  // the folder chooser, then the box
+        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Foto-Export"));
+        QCOMPARE(w->dialogs.shown.last().text, kExpired);
+        // Asked once; later actions fail at once.
+        QCOMPARE(renewals().size(), 1);
+    }
+
+    // The services refuse a token with 401 before it is due: renewed and asked again.
+    void refusal_with_401_is_renewed_and_repeated() {
+        sign_in(app(), kUser, kPassword);
+        backend->server.clear_requests();
+        backend->server.add_fault({{"path", "/o$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+        backend->server.add_fault({{"path", "a\\.jpg$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+        reload_strip();
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(renewals().size(), 2);
+    }
+};
+
+QTEST_MAIN(SessionRenewalTest)
+#include "session_renewal_test.moc"

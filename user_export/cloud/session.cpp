@@ -1,0 +1,127 @@
+#include "cloud/session.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "cloud/firebase_api.h"
+#include "cloud/http_transfer.h"
+#include "cloud/reply_json.h"
+
+namespace cloud {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string text_member(const json& reply, const char* name) {
+    const auto it = reply.find(name);
+    if (it == reply.end()) throw ServiceError(std::string("Antwort ohne \"") + name + "\".");
+    if (!it->is_string()) throw ServiceError(std::string("Antwort mit ungültigem \"") + name + "\".");
+    return it->get<std::string>();
+}
+
+// How long a token holds before it must be renewed. Renewing some time ahead leaves
+// room for the request that is about to use it; a short-lived token (tests use seconds)
+// keeps most of its life.
+std::chrono::milliseconds renewal_margin(std::chrono::seconds lifetime) {
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(60),
+                                               std::chrono::milliseconds(lifetime) / 4);
+}
+
+}  // namespace
+
+std::chrono::seconds token_lifetime(const json& reply, const char* name) {
+    // The services send the seconds as text ("3600"); a number is taken too.
+    constexpr std::chrono::seconds kUsual{3600};
+    const auto it = reply.find(name);
+    if (it == reply.end()) return kUsual;
+    long long seconds = 0;
+    if (it->is_number_integer()) {
+        seconds = it->get<long long>();
+    } else if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error != std::errc() || end != text.data() + text.size()) return kUsual;
+    } else {
+        return kUsual;
+    }
+    // A day at most: a service that claims more is not believed.
+    return std::chrono::seconds(std::clamp<long long>(seconds, 1, 86400));
+}
+
+SignIn renew_id_token(const CloudSettings& settings, const std::string& refresh_token) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = settings.TOKEN_URL();
+    request.timeout_seconds = kRequestTimeoutSeconds;
+    request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    request.body = "grant_type=refresh_token&refresh_token=" + percent_encode(refresh_token);
+    HttpResponse response = perform(std::move(request));
+    // Every refusal means the same to the user: the refresh token is no good any more
+    // (TOKEN_EXPIRED, USER_DISABLED, USER_NOT_FOUND, INVALID_REFRESH_TOKEN, ...).
+    if (response.status == 400 || response.status == 401 || response.status == 403) throw SessionExpired();
+    if (response.status < 200 || response.status > 299) throw HttpError(response.status, std::move(response.body));
+    const json reply = parse_reply_json(response.body);
+    require_object(reply);
+    SignIn renewed;
+    renewed.uid = text_member(reply, "user_id");
+    renewed.token = text_member(reply, "id_token");
+    renewed.refresh_token = text_member(reply, "refresh_token");
+    renewed.lifetime = token_lifetime(reply, "expires_in");
+    return renewed;
+}
+
+Session::Session(CloudSettings settings, SignIn signed_in)
+    : settings_(std::move(settings)),
+      uid_(std::move(signed_in.uid)),
+      id_token_(std::move(signed_in.token)),
+      refresh_token_(std::move(signed_in.refresh_token)),
+      lifetime_(signed_in.lifetime),
+      // Counted from now, a little after the service started it: on the safe side.
+      expires_at_(Clock::now() + signed_in.lifetime) {}
+
+std::string Session::id_token() {
+    std::lock_guard lock(mutex_);
+    if (expired_) throw SessionExpired();
+    if (!refresh_token_.empty() && Clock::now() + renewal_margin(lifetime_) >= expires_at_) renew_locked();
+    return id_token_;
+}
+
+std::optional<std::string> Session::renewed_after_refusal(const std::string& refused) {
+    std::lock_guard lock(mutex_);
+    if (expired_) throw SessionExpired();
+    if (refresh_token_.empty()) return std::nullopt;
+    // Several requests refused with the same token renew it once.
+    if (id_token_ == refused) renew_locked();
+    return id_token_;
+}
+
+std::string Session::current_id_token() const {
+    std::lock_guard lock(mutex_);
+    return id_token_;
+}
+
+// Under the lock: whoever needs the token meanwhile waits for this one renewal.
+void Session::renew_locked() {
+    const auto started = Clock::now();
+    SignIn renewed;
+    try {
+        renewed = renew_id_token(settings_, refresh_token_);
+    } catch (const SessionExpired&) {
+        expired_ = true;
+        refresh_token_.clear();
+        throw;
+    }
+    // A token for someone else would read and write under the wrong user.
+    if (renewed.uid != uid_) {
+        expired_ = true;
+        refresh_token_.clear();
+        throw SessionExpired();
+    }
+    id_token_ = std::move(renewed.token);
+    refresh_token_ = std::move(renewed.refresh_token);
+    lifetime_ = renewed.lifetime;
+    expires_at_ = started + renewed.lifetime;
+}
+
+}  // namespace cloud

@@ -1,0 +1,90 @@
+#pragma once
+// A signed-in session: the user ID and the ID token that authorises every request,
+// renewed through the secure-token service before it runs out and once after a
+// request was refused with 401. The refresh token lives here, in memory, and nowhere
+// else; dropping the session drops it. Usable from several threads at once.
+
+#include <chrono>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "cloud/cloud_error.h"
+#include "cloud/cloud_settings.h"
+
+namespace cloud {
+
+// What a sign-in or a renewal gives.
+struct SignIn {
+    std::string uid;
+    std::string token;          // the ID token
+    std::string refresh_token;  // empty: the ID token cannot be renewed
+    std::chrono::seconds lifetime{3600};
+};
+
+// A token's lifetime as a reply states it in seconds ("3600"); an hour when it does not.
+std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const char* name);
+
+inline constexpr const char* kSessionExpiredText = "Sitzung abgelaufen – bitte neu anmelden.";
+
+// The secure-token service refused to renew the ID token (account disabled or deleted,
+// refresh token revoked or expired): only a new sign-in helps.
+class SessionExpired : public ServiceError {
+public:
+    SessionExpired() : ServiceError(kSessionExpiredText) {}
+};
+
+// POST {token_endpoint}/v1/token?key={API_KEY} with grant_type=refresh_token. Throws
+// SessionExpired when the service refuses the refresh token, ServiceError or HttpError
+// for every other failure.
+SignIn renew_id_token(const CloudSettings& settings, const std::string& refresh_token);
+
+class Session {
+public:
+    Session(CloudSettings settings, SignIn signed_in);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& uid() const { return uid_; }
+    const CloudSettings& settings() const { return settings_; }
+
+    // The ID token to send now, renewed first when it runs out soon.
+    std::string id_token();
+    // A token to repeat a request with that the service refused with 401 although it
+    // carried `refused`: renewed, unless another request has renewed it since. None when
+    // this session cannot renew (no refresh token): the refusal stands.
+    std::optional<std::string> renewed_after_refusal(const std::string& refused);
+    // The ID token as it is, without renewing it.
+    std::string current_id_token() const;
+
+private:
+    void renew_locked();
+
+    const CloudSettings settings_;
+    const std::string uid_;
+    mutable std::mutex mutex_;
+    std::string id_token_;
+    std::string refresh_token_;
+    std::chrono::seconds lifetime_;
+    std::chrono::steady_clock::time_point expires_at_;
+    bool expired_ = false;  // renewal was refused: every later use fails at once
+};
+
+// Runs `call` with the session's ID token; when the service answers 401, renews the
+// token once and runs `call` once more.
+template <class Call>
+auto with_renewal(Session& session, Call&& call) -> decltype(call(std::string())) {
+    std::string token = session.id_token();
+    std::optional<std::string> renewed;
+    try {
+        return call(token);
+    } catch (const HttpError& e) {
+        if (e.status() != 401) throw;
+        renewed = session.renewed_after_refusal(token);
+        if (!renewed) throw;
+    }
+    return call(*renewed);
+}
+
+}  // namespace cloud
