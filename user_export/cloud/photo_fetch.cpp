@@ -105,19 +105,30 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
         try {
             std::size_t next_start = 0;
             std::size_t ended = 0;
+            bool fetch_failed = false;
+            const auto halted = [&] { return steps.stop_at_failure && (fetch_failed || workers.any_failed()); };
             while (!stopping.load() && ended < total) {
+                // After a failure the rest is not requested; whoever still takes them hears so.
+                while (next_start < total && halted()) {
+                    workers.submit(next_start++, FetchedPhoto{{}, std::make_exception_ptr(ServiceError(
+                                                                       "Nach einem Fehler nicht mehr geladen."))});
+                    ++ended;
+                }
                 while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead &&
-                       !stopping.load()) {
+                       !stopping.load() && !halted()) {
                     const std::size_t index = next_start++;
                     try {
                         pool.start(index, std::make_unique<HttpTransfer>(storage_request(
                                               object_media_url(settings, object_names[index]), token, timeout_seconds)));
                     } catch (...) {
+                        fetch_failed = true;
                         workers.submit(index, FetchedPhoto{{}, std::current_exception()});
                         ++ended;
                     }
                 }
+                if (ended == total) break;
                 pool.step([&](std::size_t index, FetchedPhoto photo) {
+                    if (photo.error) fetch_failed = true;
                     workers.submit(index, std::move(photo));
                     ++ended;
                 });
@@ -142,7 +153,14 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
     } stop_fetcher{fetcher, stopping, pool, workers};
 
     for (std::size_t next_out = 0; next_out < total; ++next_out) {
-        FetchedPhoto photo = workers.take(next_out);
+        if (steps.due) steps.due(next_out);
+        FetchedPhoto photo;
+        const auto take_next = [&] { photo = workers.take(next_out); };
+        if (steps.wait) {
+            steps.wait(take_next);
+        } else {
+            take_next();
+        }
         if (!steps.take(next_out, photo)) return;
         handed_out.store(next_out + 1);
         pool.wakeup();

@@ -16,6 +16,7 @@
 #include "window/photo_decoding.h"
 #include "window/photo_file_names.h"
 #include "window/photo_viewer.h"
+#include "window/service_wait.h"
 #include "window/theme.h"
 
 namespace user_export {
@@ -75,6 +76,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
 
     cell->ensurePolished();  // styled now, not at first paint, which a replaced strip never sees
     _photo_inner->layout()->addWidget(cell);
+    cell->show();  // now, not when the event loop next runs: the strip grows while photos arrive
 }
 
 void App::_load_proj_photos(const QString& proj_name) {
@@ -91,8 +93,11 @@ void App::_load_proj_photos(const QString& proj_name) {
 
     std::vector<cloud::json> items;
     try {
-        items = cloud::list_scan_photos(*_settings.settings, _uid->toStdString(), _token->toStdString(),
-                                        proj_name.toStdString(), "items(name)", cloud::kPhotoTimeoutSeconds);
+        items = while_drawn([&, uid = _uid->toStdString(), token = _token->toStdString(),
+                             project = proj_name.toStdString()] {
+            return cloud::list_scan_photos(*_settings.settings, uid, token, project, "items(name)",
+                                           cloud::kPhotoTimeoutSeconds);
+        });
     } catch (const std::exception&) {
         items.clear();  // a failed listing shows as a project without photos
     }
@@ -116,6 +121,7 @@ void App::_load_proj_photos(const QString& proj_name) {
         thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
     };
     steps.leave_thread = leave_decoding_thread;
+    steps.wait = wait_drawn;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
         if (photo.error || !thumb) return true;
@@ -127,6 +133,8 @@ void App::_load_proj_photos(const QString& proj_name) {
     };
     cloud::download_scan_photos(*_settings.settings, names, _token->toStdString(), cloud::kPhotoTimeoutSeconds,
                                 steps);
+    // The cells stand in their places when the load returns, not only at the next repaint.
+    _photo_inner->layout()->activate();
     if (unnamed) std::rethrow_exception(unnamed);
 }
 

@@ -12,12 +12,15 @@
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/export_entry.h"
+#include "window/service_wait.h"
 
 namespace user_export {
 
 void App::_load_data() {
     try {
-        _projects = cloud::load_projects(*_settings.settings, _uid->toStdString(), _token->toStdString());
+        _projects = while_drawn([&, uid = _uid->toStdString(), token = _token->toStdString()] {
+            return cloud::load_projects(*_settings.settings, uid, token);
+        });
 
         std::size_t total = 0;
         std::vector<std::string> names;
