@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the demo on a virtual display of the window's size:
-# the sign-in card, the main screen signed in as demo with "Halle 3" selected, and the
-# photo viewer. Writes docs/sign-in.png, docs/main-screen.png and docs/photo-viewer.png.
+# the sign-in card, the main screen signed in as demo with "Halle 3" selected (also at the
+# smallest window size, 800 × 580), and the photo viewer. Writes docs/sign-in.png,
+# docs/main-screen.png, docs/main-screen-800.png and docs/photo-viewer.png.
 # Clicks go to fixed places of the 1100 × 740 window; look at the pictures afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,6 +59,13 @@ xdotool mousemove 1090 730
 sleep 1
 shot main-screen.png
 
+# The same at the smallest window size; the window sits at 0,0, so the crop is the window.
+xdotool windowsize "$window" 800 580
+sleep 2
+import -window root "$work/shot.png" && convert "$work/shot.png" -crop 800x580+0+0 +repage -strip "$root/docs/main-screen-800.png"
+xdotool windowsize "$window" 1100 740
+sleep 2
+
 # The first thumbnail of the photo strip opens the viewer.
 xdotool mousemove 300 630 click 1
 sleep 4
@@ -65,4 +73,4 @@ xdotool mousemove 1090 730
 sleep 1
 shot photo-viewer.png
 
-echo "docs/sign-in.png, docs/main-screen.png, docs/photo-viewer.png"
+echo "docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png"

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
-  qt6-base-dev libgl-dev libglx-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libglx-dev
   libcurl4-openssl-dev libvips-dev nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

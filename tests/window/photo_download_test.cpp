@@ -82,6 +82,32 @@ private Q_SLOTS:
         QCOMPARE("Fehler: " + last_box().text, w->app->_status->text());
     }
 
+    void nothing_requested_after_the_first_failure() {
+        // Ten photos: a.jpg slow, b.jpg refused at once, the rest arriving soon after, while
+        // the download still waits for a.jpg.
+        const std::string names = "defghij";
+        for (const char n : names) backend->put_photo(kUid, "Halle 3", std::string(1, n) + ".jpg", "XXX");
+        backend->server.add_fault({{"path", "%2Fa\\.jpg$"}, {"regex", true}, {"delay_ms", 1500}});
+        backend->server.add_fault({{"path", "%2Fb\\.jpg$"}, {"regex", true}, {"status", 403}, {"body", "{}"}});
+        backend->server.add_fault({{"path", "scan_photos%2F[c-j]\\.jpg$"}, {"regex", true}, {"delay_ms", 300}});
+        backend->server.clear_requests();
+        w->dialogs.answers.push_back(target);
+        press();
+        QCOMPARE(files_in(target + "/fotos"), QStringList{"a.jpg"});
+        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 403")));
+        // What was requested before the refusal came back may have been; nothing after it.
+        QStringList requested;
+        for (const json& r : backend->server.requests()) {
+            const QString path = QString::fromStdString(r["path"].get<std::string>());
+            if (path.contains("scan_photos%2F")) requested << path.section("%2F", -1);
+        }
+        requested.sort();
+        for (const QString& late : {"g.jpg", "h.jpg", "i.jpg", "j.jpg"}) {
+            QVERIFY2(!requested.contains(late), qPrintable(requested.join(' ')));
+        }
+        QVERIFY(requested.contains("a.jpg") && requested.contains("b.jpg"));
+    }
+
     void a_photo_that_cannot_be_written_stops_the_download() {
         const QString folder = target + "/fotos";
         QDir().mkpath(folder + "/b.jpg");  // a folder where b.jpg would go

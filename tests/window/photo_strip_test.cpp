@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QBuffer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -110,7 +111,9 @@ private Q_SLOTS:
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo_ref.size(), QSize(900, 450));
-        QCOMPARE(viewer->size(), QSize(924, 510));
+        // Wide enough for the photo and its margins, high enough for the caption and button too.
+        QCOMPARE(viewer->width(), 924);
+        QVERIFY(viewer->height() > 510);
         // Escape closes it.
         QTest::keyClick(viewer, Qt::Key_Escape);
         QCoreApplication::processEvents();
@@ -119,7 +122,7 @@ private Q_SLOTS:
         app._open_photo_popup(1);
         viewer = open_viewer();
         QCOMPARE(viewer->_photo_ref.size(), QSize(100, 50));
-        QCOMPARE(viewer->size(), QSize(124, 110));
+        QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
         // So does its button.
         QPushButton* close_button = viewer->findChild<QPushButton*>();
         QCOMPARE(close_button->text(), QStringLiteral("Schliessen"));
@@ -130,6 +133,61 @@ private Q_SLOTS:
         // An index past the photos does nothing.
         app._open_photo_popup(2);
         QVERIFY(!open_viewer());
+    }
+
+    void viewer_shows_the_whole_photo_data() {
+        QTest::addColumn<QSize>("size");    // of the photo as stored
+        QTest::addColumn<QSize>("shown");   // in the viewer
+        QTest::newRow("small") << QSize(100, 50) << QSize(100, 50);
+        QTest::newRow("tall") << QSize(300, 700) << QSize(300, 700);
+        QTest::newRow("shrunk") << QSize(1800, 900) << QSize(900, 450);
+    }
+    void viewer_shows_the_whole_photo() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, shown);
+        // Red first row, blue last row, green between: both edges must be on screen.
+        QImage photo(size, QImage::Format_RGB32);
+        photo.fill(Qt::green);
+        for (int x = 0; x < size.width(); ++x) {
+            for (int y = 0; y < 4; ++y) {
+                photo.setPixel(x, y, qRgb(255, 0, 0));
+                photo.setPixel(x, size.height() - 1 - y, qRgb(0, 0, 255));
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        backend->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
+        auto w = signed_in();
+        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
+        // The strip's caption in its 7-point font.
+        const QList<QLabel*> captions = w->app->_photo_inner->findChildren<QLabel*>();
+        const auto caption = std::find_if(captions.begin(), captions.end(),
+                                          [](QLabel* l) { return l->text() == QStringLiteral("rand.png"); });
+        QVERIFY(caption != captions.end());
+        QVERIFY(qAbs(QFontInfo((*caption)->font()).pointSizeF() - 7.0) < 0.5);
+
+        w->app->_open_photo_popup(0);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QTest::qWait(50);
+        auto* picture = viewer->findChild<QLabel*>(QStringLiteral("picture"));
+        QCOMPARE(viewer->_photo_ref.size(), shown);
+        const QImage seen = picture->grab().toImage();
+        int red_rows = 0, blue_rows = 0, photo_rows = 0;
+        for (int y = 0; y < seen.height(); ++y) {
+            const QColor c = seen.pixelColor(seen.width() / 2, y);
+            red_rows += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            blue_rows += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            photo_rows += std::max({c.red(), c.green(), c.blue()}) > 60;  // not the dark background
+        }
+        QVERIFY2(red_rows >= 2 && blue_rows >= 2, qPrintable(QStringLiteral("%1 %2").arg(red_rows).arg(blue_rows)));
+        QCOMPARE(photo_rows, shown.height());
+        // The 12-pixel margins stay, and the caption and button lie below the photo.
+        QCOMPARE(picture->height(), shown.height() + 24);
+        QVERIFY(viewer->findChild<QPushButton*>()->geometry().bottom() < viewer->height());
+        viewer->close();
     }
 
     void no_photos_and_failed_listing_look_alike() {

@@ -137,6 +137,36 @@ private Q_SLOTS:
         QCOMPARE(requests_to(backend->server.requests(), "/v0/b/"), 2);  // listing and one photo
     }
 
+    void keyboard_moves_through_the_projects() {
+        json docs = json::array();
+        for (const char* name : {"A", "B", "C", "D"}) {
+            docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
+        }
+        backend->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        QCOMPARE(*app._sel_proj, QStringLiteral("A"));
+
+        // Tab from the control bar backwards, or a click, gives the list the focus.
+        app._cb_fmt->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(app._cb_fmt, Qt::Key_Backtab);
+        QVERIFY(app._lb_proj->hasFocus());
+        app._btn_logout->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(app._lb_proj->viewport(), Qt::LeftButton, {},
+                          app._lb_proj->visualItemRect(app._lb_proj->item(0)).center());
+        QVERIFY(app._lb_proj->hasFocus());
+
+        // Each key runs the selection handler: the preview follows.
+        const QList<QPair<Qt::Key, QString>> steps = {
+            {Qt::Key_Down, "B"}, {Qt::Key_Down, "C"}, {Qt::Key_End, "D"}, {Qt::Key_Up, "C"}, {Qt::Key_Home, "A"}};
+        for (const auto& [key, project] : steps) {
+            QTest::keyClick(app._lb_proj, key);
+            QCOMPARE(*app._sel_proj, project);
+            QVERIFY(app._preview->toPlainText().contains("Projekt    : " + project + "  [m]"));
+        }
+    }
+
     void selection_of_nothing_changes_nothing() {
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
         auto w = open_window(*backend);

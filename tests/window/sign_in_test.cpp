@@ -1,6 +1,7 @@
 // Signing in against a backend: every refusal, a success, sign-out and a second user.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -92,6 +93,45 @@ private Q_SLOTS:
         QVERIFY(w->app->_preview->toPlainText().contains(QStringLiteral("Kontrollziele — Benutzer:   MessTrupp2 \n")));
     }
 
+    void messages_shown_whole_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("one line") << R"({"error": {"message": "KURZ"}})" << 400;
+        QTest::newRow("bad gateway") << "{}" << 502;
+        QTest::newRow("two lines") << R"({"error": {"message": "EIN_CODE_DER_GERADE_ZWEI_ZEILEN_FUELLT"}})" << 400;
+        QTest::newRow("three lines")
+            << R"({"error": {"message": "Ein langer Text des Dienstes, der auf der Karte über drei Zeilen läuft, bis zum Schluss"}})"
+            << 400;
+        QTest::newRow("many lines") << QStringLiteral(R"({"error": {"message": "%1"}})").arg(QString(300, 'W')) << 400;
+    }
+    void messages_shown_whole() {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        // Each after a message of another length, so the card has to grow and shrink.
+        for (const QString& before : {QStringLiteral("KURZ"), QString(200, 'M')}) {
+            for (const QString& b : {QStringLiteral(R"({"error": {"message": "%1"}})").arg(before), body}) {
+                backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"}, {"times", 1},
+                                           {"status", b == body ? status : 400}, {"body", b.toStdString()}});
+                sign_in(app, kUser, kPassword);
+                QCoreApplication::processEvents();
+                QLabel* line = app._login_err;
+                QVERIFY(line->text().startsWith(QStringLiteral("Fehler: ")));
+                QCOMPARE(line->height(), line->heightForWidth(line->width()));
+                QCOMPARE(line->contentsRect().width(), 280);  // where the lines wrap
+                // The whole message line lies inside the card, above its border.
+                const QRect inside = app._login_frame->rect().adjusted(1, 1, -1, -1);
+                QVERIFY(inside.contains(QRect(line->mapTo(app._login_frame, QPoint(0, 0)), line->size())));
+                // Its text needs no more room than the line has.
+                const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, 280, 10000),
+                                                                      Qt::TextWordWrap | Qt::AlignLeft, line->text());
+                QVERIFY2(needed.height() <= line->contentsRect().height(),
+                         qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(line->contentsRect().height())));
+            }
+        }
+    }
+
     void sign_out_and_in_as_another_user() {
         backend->add_user("zweiter", "uid-zweiter", "pw2",
                           json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
@@ -105,7 +145,14 @@ private Q_SLOTS:
         app._cb_fmt->setCurrentIndex(1);
         Q_EMIT app._cb_fmt->activated(1);
 
+        QVERIFY(!app._lbl_proj_info->text().isEmpty() && !app._lbl_info->text().isEmpty());
+        QVERIFY(!app._lbl_photo_count->text().isEmpty() && !app._status->text().isEmpty());
         QTest::mouseClick(app._btn_logout, Qt::LeftButton);
+        // Nothing of the first user is left to see, not even after the next sign-in shows
+        // the main screen again.
+        for (QLabel* l : {app._lbl_proj_info, app._lbl_info, app._lbl_photo_count, app._status}) {
+            QCOMPARE(l->text(), QString());
+        }
         QVERIFY(app._login_frame->isVisible());
         QVERIFY(!app._main_frame->isVisible());
         QVERIFY(!app._session && !app._uid && !app._username && !app._sel_proj);

@@ -130,6 +130,8 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
         try {
             std::size_t next_start = 0;
             std::size_t ended = 0;
+            bool fetch_failed = false;
+            const auto halted = [&] { return steps.stop_at_failure && (fetch_failed || workers.any_failed()); };
             // Starts the transfer of one photo with `token`, or, when even that fails,
             // hands the photo on with the error.
             const auto start = [&](std::size_t index, std::optional<std::string> token, bool repeated) {
@@ -139,15 +141,23 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
                         object_media_url(settings, object_names[index]), *token, timeout_seconds, kMaxPhotoBytes));
                     pool.start(TransferPool::Running{index, std::move(transfer), std::move(*token), repeated});
                 } catch (...) {
+                    fetch_failed = true;
                     workers.submit(index, FetchedPhoto{{}, std::current_exception()});
                     ++ended;
                 }
             };
             while (!stopping.load() && ended < total) {
+                // After a failure the rest is not requested; whoever still takes them hears so.
+                while (next_start < total && halted()) {
+                    workers.submit(next_start++, FetchedPhoto{{}, std::make_exception_ptr(ServiceError(
+                                                                       "Nach einem Fehler nicht mehr geladen."))});
+                    ++ended;
+                }
                 while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead &&
-                       !stopping.load()) {
+                       !stopping.load() && !halted()) {
                     start(next_start++, std::nullopt, false);
                 }
+                if (ended == total) break;
                 pool.step([&](TransferPool::Running done, FetchedPhoto photo) {
                     // A refused token is renewed (once for all the photos it was refused
                     // for) and the photo asked for once more.
@@ -163,6 +173,7 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
                             return;
                         }
                     }
+                    if (photo.error) fetch_failed = true;
                     workers.submit(done.index, std::move(photo));
                     ++ended;
                 });
@@ -187,7 +198,14 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
     } stop_fetcher{fetcher, stopping, pool, workers};
 
     for (std::size_t next_out = 0; next_out < total; ++next_out) {
-        FetchedPhoto photo = workers.take(next_out);
+        if (steps.due) steps.due(next_out);
+        FetchedPhoto photo;
+        const auto take_next = [&] { photo = workers.take(next_out); };
+        if (steps.wait) {
+            steps.wait(take_next);
+        } else {
+            take_next();
+        }
         if (!steps.take(next_out, photo)) return;
         handed_out.store(next_out + 1);
         pool.wakeup();

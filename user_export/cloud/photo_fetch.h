@@ -36,6 +36,13 @@ struct PhotoSteps {
     TakePhoto take;
     // Called by each worker thread before it ends (to free what a library keeps per thread).
     std::function<void()> leave_thread;
+    // On the calling thread, before it waits for the photo at `index`, the one due next.
+    std::function<void(std::size_t index)> due;
+    // How the calling thread waits: it runs the given blocking call (a window keeps
+    // drawing meanwhile). Without it, the call simply runs.
+    std::function<void(const std::function<void()>& blocking)> wait;
+    // Once a photo has failed (fetching or a step), no further transfer is started.
+    bool stop_at_failure = false;
 };
 
 // Fetches `object_names` with up to `max_parallel` transfers at a time, and no further
@@ -60,7 +67,9 @@ inline void download_scan_photos(Session& session, const std::vector<std::string
 inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
                                  const std::string& token, int timeout_seconds, const TakePhoto& take,
                                  int max_parallel = 6) {
-    download_scan_photos(settings, object_names, token, timeout_seconds, PhotoSteps{{}, {}, take, {}}, max_parallel);
+    PhotoSteps steps;
+    steps.take = take;
+    download_scan_photos(settings, object_names, token, timeout_seconds, steps, max_parallel);
 }
 
 }  // namespace cloud

@@ -53,6 +53,11 @@ void PhotoWorkers::fail(std::exception_ptr error) {
     finished_.notify_all();
 }
 
+bool PhotoWorkers::any_failed() {
+    std::lock_guard lock(mutex_);
+    return any_failed_ || failure_ != nullptr;
+}
+
 FetchedPhoto PhotoWorkers::take(std::size_t index) {
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return failure_ || finished_photos_.count(index) != 0; });

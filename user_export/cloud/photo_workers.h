@@ -34,6 +34,8 @@ public:
     void submit(std::size_t index, FetchedPhoto photo);
     // No photo will come any more: take() passes `error` on, and the work stops.
     void fail(std::exception_ptr error);
+    // Whether a photo has failed so far, counted in listing order, or the work as a whole.
+    bool any_failed();
     // Waits until the photo at `index` is finished and moves it out.
     FetchedPhoto take(std::size_t index);
 

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayoutItem>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,9 +19,11 @@
 #include <QSplitter>
 #include <QTextOption>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "window/app.h"
 #include "window/handler_guard.h"
+#include "window/service_wait.h"
 #include "window/theme.h"
 
 namespace user_export {
@@ -73,6 +77,15 @@ QLabel* label(QWidget* parent, const QString& text, const QString& fg, const QSt
     return l;
 }
 
+// A label that wraps at its maximum width. The card's layout asks for its height at the
+// width of the whole card row, which is wider; the answer must be the height of the text
+// as it is drawn, or a message that just needs a second line shows only its first.
+class MessageLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QLineEdit* entry(QWidget* parent, const QString& placeholder) {
     auto* e = new QLineEdit(placeholder, parent);
     e->setFont(UI_FONT());
@@ -86,17 +99,126 @@ void style_splitter(QSplitter* splitter) {
     splitter->setContentsMargins(0, 0, 0, 0);
 }
 
-QComboBox* drop_down(QWidget* parent, const QStringList& choices, int chars) {
+QComboBox* drop_down(QWidget* parent, const QStringList& choices) {
     auto* combo = new QComboBox(parent);
     combo->addItems(choices);
     combo->setEditable(false);
     combo->setFont(UI_FONT());
-    // Room for `chars` average characters, and for the longest choice, beside the arrow.
     combo->ensurePolished();
-    const int wanted = QFontMetrics(combo->font()).averageCharWidth() * chars + 34;
-    combo->setFixedWidth(std::max(wanted, combo->sizeHint().width()));
     return combo;
 }
+
+// The control row. Its labels, drop-downs and buttons take their natural widths from the
+// left; when the row is narrower than they need, what gives way does so in this order,
+// so that nothing overlaps and every button and label stays whole: the drop-downs, from
+// their character widths down to their longest choice; then the blank part of the
+// labels; then the gaps after the drop-downs, down to 6 pixels; then the drop-downs
+// again, cutting their text, down to one character beside the arrow.
+class ControlRow : public QWidget {
+public:
+    explicit ControlRow(QWidget* parent) : QWidget(parent) {}
+
+    QHBoxLayout* grid = nullptr;
+
+    // A drop-down `chars` average characters wide beside its arrow, or as wide as its
+    // longest choice when that is wider.
+    void add_drop_down(QComboBox* combo, int chars) {
+        const int char_width = QFontMetrics(combo->font()).averageCharWidth();
+        const int longest = combo->sizeHint().width();
+        const int least = std::min(longest, char_width + 34);
+        drops_.push_back({combo, std::max(char_width * chars + 34, longest), longest, least});
+        grid->addWidget(combo);
+    }
+    // The blank part of a control label: it fills the label up to its 12 characters.
+    void add_label_room(int width) { add_room(rooms_, width, 0); }
+    // The gap after a drop-down.
+    void add_gap(int width) { add_room(gaps_, width, 6); }
+
+    void fit() {
+        int fixed = grid->contentsMargins().left() + grid->contentsMargins().right();
+        for (int i = 0; i < grid->count(); ++i) {
+            QLayoutItem* item = grid->itemAt(i);
+            const bool gives_way =
+                std::any_of(drops_.begin(), drops_.end(), [&](const Drop& d) { return d.combo == item->widget(); }) ||
+                std::any_of(rooms_.begin(), rooms_.end(), [&](const Room& r) { return r.spacer == item; }) ||
+                std::any_of(gaps_.begin(), gaps_.end(), [&](const Room& r) { return r.spacer == item; });
+            if (!gives_way && item->expandingDirections() == Qt::Orientations()) fixed += item->sizeHint().width();
+        }
+        int wanted = fixed;
+        for (const Drop& d : drops_) wanted += d.wide;
+        for (const Room& r : rooms_) wanted += r.wide;
+        for (const Room& r : gaps_) wanted += r.wide;
+        int excess = std::max(0, wanted - width());
+
+        std::vector<int> drop_widths;
+        for (const Drop& d : drops_) drop_widths.push_back(d.wide);
+        std::vector<int> room_widths;
+        for (const Room& r : rooms_) room_widths.push_back(r.wide);
+        std::vector<int> gap_widths;
+        for (const Room& r : gaps_) gap_widths.push_back(r.wide);
+        excess = shrink(drop_widths, [&](std::size_t i) { return drops_[i].fit; }, excess);
+        excess = shrink(room_widths, [&](std::size_t i) { return rooms_[i].least; }, excess);
+        excess = shrink(gap_widths, [&](std::size_t i) { return gaps_[i].least; }, excess);
+        shrink(drop_widths, [&](std::size_t i) { return drops_[i].least; }, excess);
+
+        for (std::size_t i = 0; i < drops_.size(); ++i) drops_[i].combo->setFixedWidth(drop_widths[i]);
+        for (std::size_t i = 0; i < rooms_.size(); ++i) {
+            rooms_[i].spacer->changeSize(room_widths[i], 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+        for (std::size_t i = 0; i < gaps_.size(); ++i) {
+            gaps_[i].spacer->changeSize(gap_widths[i], 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+        grid->invalidate();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+private:
+    struct Drop {
+        QComboBox* combo;
+        int wide;   // its character width, or its longest choice
+        int fit;    // its longest choice
+        int least;  // one character beside the arrow
+    };
+    struct Room {
+        QSpacerItem* spacer;
+        int wide;
+        int least;
+    };
+
+    void add_room(std::vector<Room>& into, int width, int least) {
+        auto* room = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        into.push_back({room, width, std::min(width, least)});
+        grid->addSpacerItem(room);
+    }
+
+    // Takes up to `excess` pixels from `widths`, each in proportion to what it can give
+    // above its floor; returns what is still missing.
+    template <class Floor>
+    static int shrink(std::vector<int>& widths, Floor floor, int excess) {
+        int can_give = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) can_give += std::max(0, widths[i] - floor(i));
+        if (excess <= 0 || can_give <= 0) return excess;
+        const int taken = std::min(excess, can_give);
+        int left = taken;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const int give = std::max(0, widths[i] - floor(i));
+            const int cut = i + 1 == widths.size() ? std::min(left, give)
+                                                    : std::min(left, (give * taken + can_give - 1) / can_give);
+            widths[i] -= cut;
+            left -= cut;
+        }
+        return excess - (taken - left);
+    }
+
+    std::vector<Drop> drops_;
+    std::vector<Room> rooms_;
+    std::vector<Room> gaps_;
+};
 
 }  // namespace
 
@@ -116,7 +238,12 @@ App::App(Startup startup, QWidget* parent)
 App::~App() = default;
 
 void App::_build_ui() {
-    if (qApp) qApp->setStyleSheet(build_style_sheet());
+    if (qApp) {
+        install_qt_translations();
+        // Every widget's font comes from here or its own setFont; the style sheet sets none.
+        QApplication::setFont(UI_FONT());
+        qApp->setStyleSheet(build_style_sheet());
+    }
 
     _root = plain_area(this, BG_BASE);
     setCentralWidget(_root);
@@ -173,11 +300,13 @@ QWidget* App::_build_login_card(QWidget* parent) {
     _btn_login->setFont(ui_font(9, true));
     col->addWidget(_btn_login);
     col->addSpacing(6);
-    _login_err = label(inner, QString(), DANGER, BG_CARD, UI_FONT());
+    _login_err = new MessageLine(inner);
+    _login_err->setStyleSheet(colours(BG_CARD, DANGER));
+    _login_err->setFont(UI_FONT());
     _login_err->setWordWrap(true);
-    _login_err->setFixedWidth(280);  // lines wrap at 280 pixels
+    _login_err->setMaximumWidth(280);  // lines wrap at 280 pixels
     _login_err->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    col->addWidget(_login_err, 0, Qt::AlignLeft);
+    col->addWidget(_login_err);
     return card;
 }
 
@@ -233,7 +362,9 @@ QWidget* App::_build_project_panel(QWidget* parent) {
     _lb_proj->setSelectionMode(QAbstractItemView::SingleSelection);
     _lb_proj->setFont(UI_FONT());
     _lb_proj->setFrameShape(QFrame::NoFrame);
-    _lb_proj->setFocusPolicy(Qt::NoFocus);
+    // Takes the focus (Tab, click) so the arrow keys, Home and End move through the
+    // projects; the focused line gets no mark of its own.
+    _lb_proj->setFocusPolicy(Qt::StrongFocus);
     _lb_proj->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _lb_proj->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _lb_proj->viewport()->setCursor(Qt::PointingHandCursor);
@@ -290,39 +421,46 @@ QWidget* App::_build_control_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_CARD);
     // One row: label, drop-down, label, drop-down, … with the gaps of a grid row whose
     // columns take their natural widths; the space after the last button stays empty.
-    QHBoxLayout* grid = add_row(bar, BG_CARD, 14, 10);
+    auto* row = new ControlRow(bar);
+    paint(row, BG_CARD);
+    column_of(bar)->addWidget(row);
+    QHBoxLayout* grid = row->grid = new QHBoxLayout(row);
+    grid->setContentsMargins(14, 10, 14, 10);
     grid->setSpacing(0);
-    QWidget* row = grid->parentWidget();
 
-    // A control label, 12 characters wide; where a wider fallback face leaves the row too
-    // little room, the blank part of that width gives way first.
+    // A control label, 12 characters wide.
     auto lbl = [&](const QString& text) {
         QLabel* l = label(row, text, FG_LABEL, BG_CARD, ui_font(8, true));
         grid->addWidget(l);
-        const int room = QFontMetrics(l->font()).averageCharWidth() * 12 - l->sizeHint().width();
-        grid->addSpacerItem(new QSpacerItem(std::max(0, room), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+        row->add_label_room(std::max(0, QFontMetrics(l->font()).averageCharWidth() * 12 - l->sizeHint().width()));
     };
     auto padded = [&](QWidget* w, int left, int right) {
         grid->addSpacing(left);
         grid->addWidget(w);
         grid->addSpacing(right);
     };
+    auto choice = [&](QComboBox* combo, int chars) {
+        grid->addSpacing(4);
+        row->add_drop_down(combo, chars);
+        row->add_gap(16);
+    };
 
     lbl(QStringLiteral("ANZEIGE"));
-    _cb_fmt = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")}, 16);
-    padded(_cb_fmt, 4, 16);
+    _cb_fmt = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")});
+    choice(_cb_fmt, 16);
     lbl(QStringLiteral("EINHEIT"));
-    _cb_unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")}, 8);
-    padded(_cb_unit, 4, 16);
+    _cb_unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")});
+    choice(_cb_unit, 8);
     lbl(QStringLiteral("ID-FORMAT"));
-    _cb_id = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")}, 16);
+    _cb_id = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")});
     _cb_id->setEnabled(!_rc_mapping.empty());
-    padded(_cb_id, 4, 16);
+    choice(_cb_id, 16);
     _btn_save = new QPushButton(QStringLiteral("Speichern…"), row);
     padded(_btn_save, 4, 4);
     _btn_photos = new QPushButton(QStringLiteral("📷 Fotos…"), row);
     padded(_btn_photos, 4, 0);
     grid->addStretch(1);
+    row->fit();
     return bar;
 }
 
@@ -440,9 +578,7 @@ void App::_set_login_message(const QString& text) {
     _place_login_card();
 }
 
-void App::_flush_display() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void App::_flush_display() { flush_display(); }
 
 bool App::_signed_in() const {
     return _uid && !_uid->isEmpty() && _session && !_session->current_id_token().empty();

@@ -14,6 +14,7 @@
 #include "window/dialogs.h"
 #include "window/failure_text.h"
 #include "window/photo_file_names.h"
+#include "window/service_wait.h"
 #include "window/whole_file.h"
 
 namespace user_export {
@@ -48,7 +49,9 @@ void App::_download_photos() {
 
     try {
         const std::vector<cloud::json> items =
-            cloud::list_scan_photos(*_session, _sel_proj->toStdString(), "items(name,size)", cloud::kRequestTimeoutSeconds);
+            while_drawn([&session = *_session, project = _sel_proj->toStdString()] {
+                return cloud::list_scan_photos(session, project, "items(name,size)", cloud::kRequestTimeoutSeconds);
+            });
         if (items.empty()) {
             _dialogs->information(this, QStringLiteral("Fotos"), QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
             _status->setText(QStringLiteral("Keine Fotos vorhanden."));
@@ -97,10 +100,15 @@ void App::_download_photos() {
             QSaveFile& file = *files[index];
             if (!file.commit()) throw write_failure(file.fileName(), file.errorString());
         };
-        steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
+        // The progress names the photo waited for, while it is fetched.
+        steps.due = [&](std::size_t index) {
             const Planned& p = planned[index];
             _status->setText(QStringLiteral("Lade Foto %1/%2: %3").arg(p.position).arg(total).arg(p.file_name));
             _flush_display();
+        };
+        steps.wait = wait_drawn;
+        steps.stop_at_failure = true;
+        steps.take = [&](std::size_t, cloud::FetchedPhoto& photo) {
             if (photo.error) std::rethrow_exception(photo.error);
             ++written;
             return true;

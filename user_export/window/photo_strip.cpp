@@ -17,6 +17,7 @@
 #include "window/photo_decoding.h"
 #include "window/photo_file_names.h"
 #include "window/photo_viewer.h"
+#include "window/service_wait.h"
 #include "window/theme.h"
 
 namespace user_export {
@@ -76,6 +77,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
 
     cell->ensurePolished();  // styled now, not at first paint, which a replaced strip never sees
     _photo_inner->layout()->addWidget(cell);
+    cell->show();  // now, not when the event loop next runs: the strip grows while photos arrive
 }
 
 void App::_load_proj_photos(const QString& proj_name) {
@@ -92,7 +94,9 @@ void App::_load_proj_photos(const QString& proj_name) {
 
     std::vector<cloud::json> items;
     try {
-        items = cloud::list_scan_photos(*_session, proj_name.toStdString(), "items(name)", cloud::kPhotoTimeoutSeconds);
+        items = while_drawn([&session = *_session, project = proj_name.toStdString()] {
+            return cloud::list_scan_photos(session, project, "items(name)", cloud::kPhotoTimeoutSeconds);
+        });
     } catch (const cloud::SessionExpired& e) {
         // Not a project without photos: the user has to sign in again.
         _lbl_photo_count->clear();
@@ -122,6 +126,7 @@ void App::_load_proj_photos(const QString& proj_name) {
     };
     steps.leave_thread = leave_decoding_thread;
     bool session_expired = false;
+    steps.wait = wait_drawn;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
         if (photo.error) {
@@ -141,6 +146,8 @@ void App::_load_proj_photos(const QString& proj_name) {
         return true;
     };
     cloud::download_scan_photos(*_session, names, cloud::kPhotoTimeoutSeconds, steps);
+    // The cells stand in their places when the load returns, not only at the next repaint.
+    _photo_inner->layout()->activate();
     if (session_expired) _status->setText(QString::fromUtf8(cloud::kSessionExpiredText));
     if (unnamed) std::rethrow_exception(unnamed);
 }

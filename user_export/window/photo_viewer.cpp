@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "window/theme.h"
 
@@ -23,6 +24,7 @@ PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& fil
     col->setSpacing(0);
 
     auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture"));
     picture->setPixmap(_photo_ref);
     picture->setStyleSheet(colours(BG_BASE));
     picture->setAlignment(Qt::AlignCenter);
@@ -42,7 +44,11 @@ PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& fil
     col->addWidget(close_button, 0, Qt::AlignHCenter);
     col->addSpacing(12);
 
-    resize(image.width() + 24, image.height() + 60);
+    // The photo with its 12-pixel margins, then the caption, the button and their
+    // spacing: the window fits them all, so no row of the photo is cut off.
+    const int below = caption->sizeHint().height() + 4 + close_button->sizeHint().height() + 12;
+    const int width = std::max({image.width(), caption->sizeHint().width(), close_button->sizeHint().width()}) + 24;
+    resize(width, image.height() + 24 + below);
     setWindowModality(Qt::ApplicationModal);
 }
 

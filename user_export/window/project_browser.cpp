@@ -13,12 +13,13 @@
 #include "window/dialogs.h"
 #include "window/export_entry.h"
 #include "window/failure_text.h"
+#include "window/service_wait.h"
 
 namespace user_export {
 
 void App::_load_data() {
     try {
-        _projects = cloud::load_projects(*_session);
+        _projects = while_drawn([&session = *_session] { return cloud::load_projects(session); });
 
         std::size_t total = 0;
         std::vector<std::string> names;

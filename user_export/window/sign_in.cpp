@@ -6,6 +6,7 @@
 
 #include "cloud/firebase_api.h"
 #include "window/app.h"
+#include "window/service_wait.h"
 #include "window/sign_in_refusal.h"
 
 namespace user_export {
@@ -48,7 +49,9 @@ void App::_login() {
 
     cloud::SignIn result;
     try {
-        result = cloud::login_firebase(*_settings.settings, username.toStdString(), password.toStdString());
+        result = while_drawn([&, user = username.toStdString(), pass = password.toStdString()] {
+            return cloud::login_firebase(*_settings.settings, user, pass);
+        });
     } catch (const cloud::HttpError& e) {
         const auto code = refusal_code(e.body());
         _set_login_message(code ? refusal_text(*code)
@@ -85,6 +88,11 @@ void App::_logout() {
     _photo_data.clear();
     _main_frame->hide();
     _set_preview(QString());
+    // Nothing of the previous user stays for the next one to see.
+    _lbl_proj_info->clear();
+    _lbl_info->clear();
+    _lbl_photo_count->clear();
+    _status->clear();
     _e_pass->clear();
     _e_pass->setText(QStringLiteral("Passwort"));
     _e_pass->setEchoMode(QLineEdit::Normal);

@@ -1,6 +1,10 @@
 #include "window/theme.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 // The arrow images live in a resource of this static library; it must be registered
@@ -17,12 +21,24 @@ QFont ui_font(int points, bool bold) {
 
 QFont MONO_FONT() {
     QFont f;
-    f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-                   QStringLiteral("monospace")});
+    f.setFamilies({QStringLiteral("Consolas"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                   QStringLiteral("DejaVu Sans Mono")});
     f.setPointSize(10);
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     return f;
+}
+
+bool install_qt_translations() {
+    static bool installed = false;
+    if (installed || QCoreApplication::instance() == nullptr) return installed;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    installed = QCoreApplication::installTranslator(translator);
+    return installed;
 }
 
 QString colours(const QString& background, const QString& foreground) {
@@ -42,7 +58,7 @@ QString build_style_sheet() {
     register_theme_resources();
     // Object names select the few widgets whose look differs from their kind's.
     return QStringLiteral(R"(
-QWidget { font-family: "Segoe UI"; font-size: 9pt; color: %FG_MAIN%; }
+QWidget { color: %FG_MAIN%; }
 QMainWindow, QDialog { background-color: %BG_BASE%; }
 QToolTip { background-color: %BG_PANEL%; color: %FG_MAIN%; border: 1px solid %BORDER%; }
 

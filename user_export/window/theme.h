@@ -27,8 +27,13 @@ inline const QString PREVIEW_TEXT = "#c8c8b8";
 // "Segoe UI" at `points`, falling back to the system's sans-serif face.
 QFont ui_font(int points, bool bold = false);
 inline QFont UI_FONT() { return ui_font(9); }
-// "Consolas" 10, falling back to a monospace face so the report's columns stay aligned.
+// "Consolas" 10, falling back to the system's fixed-pitch face so the report's columns
+// stay aligned on every system.
 QFont MONO_FONT();
+
+// Loads Qt's own German texts (standard buttons, file and folder dialogs) whatever the
+// system's language; once per run. False when they are not installed.
+bool install_qt_translations();
 
 // The application-wide style sheet: drop-downs, buttons, scroll bars, entries, lists.
 QString build_style_sheet();

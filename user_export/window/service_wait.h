@@ -1,0 +1,33 @@
+#pragma once
+// Waiting for a service without leaving the window blank or queueing input for later.
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace user_export {
+
+// Runs `call` on a thread of its own and returns once it has ended, passing on what it
+// throws. Meanwhile the window goes on drawing itself (uncovered, moved, resized) but
+// takes no input: clicks, keys, wheel turns and close requests made during the wait are
+// dropped, not delivered afterwards. Without an application, or away from the GUI
+// thread, `call` simply runs where it is.
+void wait_drawn(const std::function<void()>& call);
+
+template <class F>
+auto while_drawn(F&& call) -> std::invoke_result_t<F&> {
+    using Result = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<Result>) {
+        wait_drawn(call);
+    } else {
+        std::optional<Result> result;
+        wait_drawn([&] { result.emplace(call()); });
+        return std::move(*result);
+    }
+}
+
+// Lets the window draw what is pending; input that waits meanwhile is dropped.
+void flush_display();
+
+}  // namespace user_export
