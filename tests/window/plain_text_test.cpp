@@ -292,13 +292,13 @@ private Q_SLOTS:
             break;
         }
 
+        QCOMPARE(probe_opens(), 0);
         QVERIFY2(seen.text.contains(expected), qPrintable(seen.text + " lacks " + expected));
         QVERIFY(seen.plain);
         // Every label the window holds, shown or not, takes its text as it is.
         for (QLabel* l : app.findChildren<QLabel*>()) {
             if (l->pixmap().isNull()) QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
         }
-        QCOMPARE(probe_opens(), 0);
     }
 };
 
