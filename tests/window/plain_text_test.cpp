@@ -166,6 +166,8 @@ private Q_SLOTS:
             QTest::addRow("%s / bold", name) << int(place) << QStringLiteral("<b>x</b>");
             QTest::addRow("%s / image", name) << int(place) << QStringLiteral("<img src=p.png>");
         }
+        // Qt's mark for unsaved changes in a window title.
+        QTest::addRow("viewer title / modified mark") << int(ViewerTitle) << QStringLiteral("[*]x");
     }
 
     void outside_text_stays_text() {
@@ -179,12 +181,12 @@ private Q_SLOTS:
 
         Backend backend;
         // The first project holds the markup in its name, its time of saving and a photo's
-        // name; the second in its unit, which no export knows.
+        // name; the second, listed after it, in its unit, which no export knows.
         backend.add_user(kUser, kUid, kPassword,
                          json::array({project_doc(n, {{"unit", fs_text("m")},
                                                       {"updated", fs_text(m + "-2025")},
                                                       {"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}),
-                                      project_doc("Z", {{"unit", fs_text(m)},
+                                      project_doc("zz", {{"unit", fs_text(m)},
                                                         {"rows", fs_array(json::array({fs_map(
                                                                      {{"id", fs_int(1)}, {"x", fs_double(1)}})}))}})}));
         backend.put_photo(kUid, n, photo.toStdString(), jpeg(80, 60));
