@@ -21,11 +21,13 @@
 
 namespace {
 
-// Below the program's own limit, decoding takes time in proportion to the claimed pixels
-// for every loader that cannot shrink while it decodes (all but JPEG's): under the
-// sanitizers about 0.1 s per million. Such photos are legitimate, only too slow to be
-// fuzzed in CI's time; a header above the limit is refused at once and fuzzed as well.
+// Within the program's own bounds, decoding takes time in proportion to the decoded
+// pixels (under the sanitizers about 0.1 s per million), and a JPEG's entropy decoding in
+// proportion to the claimed ones whatever its shrink. Such photos are legitimate, only too
+// slow to be fuzzed in CI's time; a decode beyond the bounds is refused at once after the
+// header and fuzzed as well.
 constexpr long long kMaxFuzzedPixels = 4'000'000;
+constexpr long long kMaxFuzzedClaimedPixels = 16 * kMaxFuzzedPixels;
 
 // libvips carries no coverage instrumentation. What the header says and how decoding
 // ended are handed to libFuzzer as features of their own instead (each counter that is
@@ -84,11 +86,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto header = bytes.empty() ? std::nullopt : read_header(bytes);
-    if (header && header->pixels > kMaxFuzzedPixels && header->pixels <= user_export::kMaxPhotoPixels) {
-        return -1;  // not kept in the corpus
+    constexpr std::pair<int, int> kBoxes[] = {{130, 97}, {900, 700}};
+    for (const auto& [max_width, max_height] : kBoxes) {
+        const auto plan = user_export::plan_decode(bytes, max_width, max_height);
+        if (header && plan && plan->within_bounds() &&
+            (plan->decoded_pixels > kMaxFuzzedPixels || header->pixels > kMaxFuzzedClaimedPixels)) {
+            return -1;  // not kept in the corpus
+        }
     }
     std::size_t outcome = 0;
-    for (const auto& [max_width, max_height] : {std::pair{130, 97}, std::pair{900, 700}}) {
+    for (const auto& [max_width, max_height] : kBoxes) {
         outcome *= 3;
         const auto image = user_export::decode_shrunk(bytes, max_width, max_height);
         if (!image) continue;  // skipped in the strip, refused in the viewer

@@ -445,15 +445,16 @@ private Q_SLOTS:
             first_photo);
         // The download stores what the service holds, byte for byte.
         row("download photo / truncated", DownloadPhoto, Truncated, saved_all, exported, "", all_photos);
-        const QString too_large = "{folder}/a.jpg konnte nicht geschrieben werden: File too large";
+        const QString too_large = "{folder}/a.jpg konnte nicht geschrieben werden: Datei zu groß";
         row("download photo / no room", DownloadPhoto, NoRoom, "Fehler: " + too_large, export_error(too_large), "",
             untouched);
 
         // Saving: the box "Fehler beim Speichern"; the earlier file stays whole.
         row("save / no room", Save, NoRoom, loaded,
-            "error|Fehler beim Speichern|{path} konnte nicht gespeichert werden: File too large", "", untouched);
+            "error|Fehler beim Speichern|{path} konnte nicht gespeichert werden: Datei zu groß", "", untouched);
         row("save / not a folder", Save, NotAFolder, loaded,
-            "error|Fehler beim Speichern|{path} konnte nicht gespeichert werden: Not a directory", "", untouched);
+            "error|Fehler beim Speichern|{path} konnte nicht gespeichert werden: Ein Teil des Pfades ist kein Ordner",
+            "", untouched);
     }
 
     void faults() {

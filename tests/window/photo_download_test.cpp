@@ -1,7 +1,10 @@
 // Downloading a project's photos into "fotos": progress, names, the first failure, refusals.
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -45,6 +48,7 @@ private Q_SLOTS:
         target = dir.filePath(QStringLiteral("ziel"));
         QDir().mkpath(target);
         QDir(target + "/fotos").removeRecursively();
+        QFile::remove(target + "/fotos");
     }
     void cleanup() {
         w.reset();
@@ -123,8 +127,9 @@ private Q_SLOTS:
         QCOMPARE(read_all(folder + "/a.jpg"), QByteArray("AAA"));
         QCOMPARE(read_all(folder + "/c.jpg"), QByteArray("alt"));
         QVERIFY(!seen.all().contains(QStringLiteral("Lade Foto 3/3: c.jpg")));
-        QVERIFY(w->app->_status->text().startsWith(
-            "Fehler: " + QDir::toNativeSeparators(folder + "/b.jpg") + " konnte nicht geschrieben werden: "));
+        // The file named, the system's reason in German.
+        QCOMPARE(w->app->_status->text(), "Fehler: " + QDir::toNativeSeparators(folder + "/b.jpg") +
+                                              " konnte nicht geschrieben werden: An dieser Stelle liegt ein Ordner");
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
     }
 
@@ -148,6 +153,86 @@ private Q_SLOTS:
         QCOMPARE(read_all(folder + "/a (2).jpg"), QByteArray("XA"));
         QCOMPARE(read_all(folder + "/eigene.txt"), QByteArray("bleibt"));
         QVERIFY(w->app->_status->text().startsWith(QStringLiteral("4 Foto(s) gespeichert in: ")));
+    }
+
+    void names_differing_in_case_are_kept_apart() {
+        // On a USB stick or a network share, A.JPG and a.jpg are one file.
+        backend->server.put_object(std::string("users/") + kUid + "/Halle_3/scan_photos/A.JPG", "GROSS");
+        backend->server.put_object(std::string("users/") + kUid + "/Halle_3/scan_photos/x/B.jpg", "XB");
+        w->dialogs.answers.push_back(target);
+        press();
+        const QString folder = target + "/fotos";
+        // Listed by name: A.JPG before a.jpg, b.jpg before x/B.jpg.
+        QCOMPARE(files_in(folder), (QStringList{"A.JPG", "B (2).jpg", "a (2).jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(read_all(folder + "/A.JPG"), QByteArray("GROSS"));
+        QCOMPARE(read_all(folder + "/a (2).jpg"), QByteArray("AAA"));
+        QCOMPARE(read_all(folder + "/B (2).jpg"), QByteArray("XB"));
+    }
+
+    void links_in_the_folder_are_replaced_data() {
+        QTest::addColumn<QString>("points_to");
+        QTest::newRow("a file outside") << QStringLiteral("draussen.jpg");
+        QTest::newRow("a folder outside") << QStringLiteral("draussen");
+        QTest::newRow("nothing") << QStringLiteral("gibt-es-nicht.jpg");
+    }
+
+    void links_in_the_folder_are_replaced() {
+        QFETCH(QString, points_to);
+        const QString folder = target + "/fotos";
+        QDir().mkpath(folder);
+        QDir().mkpath(dir.filePath("draussen"));
+        QFile outside(dir.filePath("draussen.jpg"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("bleibt");
+        outside.close();
+        QVERIFY(QFile::link(dir.filePath(points_to), folder + "/b.jpg"));
+        w->dialogs.answers.push_back(target);
+        press();
+        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
+        // The photo is a file of its own in the folder; nothing was written through the link.
+        QVERIFY(!QFileInfo(folder + "/b.jpg").isSymLink());
+        QCOMPARE(read_all(folder + "/b.jpg"), QByteArray("BBB"));
+        QCOMPARE(read_all(dir.filePath("draussen.jpg")), QByteArray("bleibt"));
+        QVERIFY(QDir(dir.filePath("draussen")).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("gibt-es-nicht.jpg")));
+        QDir(dir.filePath("draussen")).removeRecursively();
+    }
+
+    void a_folder_that_cannot_be_made_is_reported_data() {
+        QTest::addColumn<QString>("in_the_way");  // a file at this place below the chosen folder
+        QTest::addColumn<QString>("chosen");      // below the temporary folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file named fotos") << "ziel/fotos" << "ziel" << "Ein Teil des Pfades ist kein Ordner";
+        QTest::newRow("the chosen folder is a file") << "datei" << "datei" << "Ein Teil des Pfades ist kein Ordner";
+        QTest::newRow("a read-only folder") << "" << "nur-lesen" << "Zugriff verweigert";
+    }
+
+    void a_folder_that_cannot_be_made_is_reported() {
+        QFETCH(QString, in_the_way);
+        QFETCH(QString, chosen);
+        QFETCH(QString, reason);
+        const QString path = dir.filePath(chosen);
+        if (!in_the_way.isEmpty()) {
+            QFile file(dir.filePath(in_the_way));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+        } else {
+            if (geteuid() == 0) QSKIP("the superuser may write anywhere");
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        backend->server.clear_requests();
+        w->dialogs.answers.push_back(path);
+        press();
+        const QString folder = QDir::toNativeSeparators(path + "/fotos");
+        const QString message = "Ordner " + folder + " konnte nicht angelegt werden: " + reason;
+        QCOMPARE(last_box().kind, QStringLiteral("error"));
+        QCOMPARE(last_box().title, QStringLiteral("Fehler"));
+        QCOMPARE(last_box().text, message);
+        QCOMPARE(w->app->_status->text(), "Fehler: " + message);
+        QVERIFY(backend->server.requests().empty());  // nothing listed, nothing fetched
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(dir.filePath(in_the_way));
     }
 
     void names_that_leave_the_folder_are_skipped() {

@@ -218,6 +218,44 @@ private Q_SLOTS:
         QCOMPARE(w->app->_photo_data[0].file_name, QStringLiteral("normal.jpg"));
     }
 
+    void a_photo_of_150_megapixels_is_shown() {
+        // 15000 × 10000, dark on the left, light on the right: it decodes at 1/8 of its size.
+        VipsImage* dark = nullptr;
+        VipsImage* light = nullptr;
+        VipsImage* black = nullptr;
+        VipsImage* both = nullptr;
+        QVERIFY(vips_black(&dark, 7500, 10000, "bands", 3, nullptr) == 0);
+        QVERIFY(vips_linear1(dark, &light, 1.0, 230.0, "uchar", TRUE, nullptr) == 0);
+        QVERIFY(vips_cast_uchar(dark, &black, nullptr) == 0);
+        QVERIFY(vips_join(black, light, &both, VIPS_DIRECTION_HORIZONTAL, nullptr) == 0);
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        QVERIFY(vips_jpegsave_buffer(both, &buffer, &size, "Q", 60, nullptr) == 0);
+        const std::string photo(static_cast<const char*>(buffer), size);
+        g_free(buffer);
+        for (VipsImage* image : {dark, light, black, both}) g_object_unref(image);
+
+        backend->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(app._photo_imgs.size(), 1);
+        const QImage thumb = app._photo_imgs[0].toImage();
+        QCOMPARE(thumb.width(), 130);
+        QVERIFY(std::abs(thumb.height() - 87) <= 1);
+        QVERIFY(qGray(thumb.pixel(10, 40)) < 40);
+        QVERIFY(qGray(thumb.pixel(120, 40)) > 190);
+
+        app._open_photo_popup(0);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->_photo_ref.size(), QSize(900, 600));
+        const QImage shown = viewer->_photo_ref.toImage();
+        QVERIFY(qGray(shown.pixel(50, 300)) < 40);
+        QVERIFY(qGray(shown.pixel(850, 300)) > 190);
+        viewer->close();
+        QCoreApplication::processEvents();
+    }
+
     void repeated_loads_decode_side_by_side() {
         // Photos are decoded on several threads at once: libvips' run-time compiled code
         // once crashed while being freed there, so it stays off.

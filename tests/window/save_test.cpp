@@ -124,6 +124,9 @@ private Q_SLOTS:
         press_save();
         QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
+        // The system's reason, in German.
+        QCOMPARE(w->dialogs.shown.last().text, QDir::toNativeSeparators(taken) +
+                                                   " konnte nicht gespeichert werden: An dieser Stelle liegt ein Ordner");
         QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
 
         // A missing folder: nothing is created, the message names the path.
@@ -131,7 +134,8 @@ private Q_SLOTS:
         w->dialogs.answers.push_back(nowhere);
         press_save();
         QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
-        QVERIFY(w->dialogs.shown.last().text.contains(QStringLiteral("export.txt")));
+        QCOMPARE(w->dialogs.shown.last().text, QDir::toNativeSeparators(nowhere) +
+                                                   " konnte nicht gespeichert werden: Datei oder Ordner nicht gefunden");
         QVERIFY(!QFile::exists(nowhere));
     }
 

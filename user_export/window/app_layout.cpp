@@ -72,6 +72,8 @@ QFrame* stripe(QWidget* parent, const QString& colour, int height) {
 QLabel* label(QWidget* parent, const QString& text, const QString& fg, const QString& bg,
               const QFont& font) {
     auto* l = new QLabel(text, parent);
+    // Labels show names and messages from outside: never read them as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(colours(bg, fg));
     l->setFont(font);
     return l;

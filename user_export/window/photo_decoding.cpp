@@ -4,7 +4,11 @@
 // After vips.h, which it needs.
 #include <vips/vector.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace user_export {
 namespace {
@@ -32,24 +36,128 @@ bool probe_image_decoding(const char* argv0) {
     return vips_type_find("VipsOperation", "jpegload_buffer") != 0;
 }
 
-std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {
-    if (bytes.empty()) return std::nullopt;
-    {
-        // The header only: loading is lazy, no pixel is decoded here.
-        ImagePtr header(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
-                                                   VIPS_ACCESS_SEQUENTIAL, nullptr));
-        if (!header) {
-            vips_error_clear();
-            return std::nullopt;
+namespace {
+
+// What a WebP file holds, from its chunks: lossy pictures decode row by row at any scale;
+// lossless ones, animations and an alpha plane are held whole at full size.
+enum class WebpKind { Lossy, LossyWithAlpha, Whole };
+
+WebpKind webp_kind(std::string_view bytes) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    bool alpha = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string_view tag = bytes.substr(at, 4);
+        if (tag == "VP8L" || tag == "ANIM") return WebpKind::Whole;
+        if (tag == "ALPH") alpha = true;
+        if (tag == "VP8 ") return alpha ? WebpKind::LossyWithAlpha : WebpKind::Lossy;
+        const std::uint64_t size = u32(at + 4);
+        at += 8 + size + (size & 1);
+    }
+    return WebpKind::Whole;
+}
+
+// Samples per pixel of a JPEG's colour planes, after chroma subsampling.
+double jpeg_samples(VipsImage* header) {
+    const int bands = vips_image_get_bands(header);
+    const char* subsampling = nullptr;
+    if (bands == 3 && vips_image_get_typeof(header, "jpeg-chroma-subsample") != 0 &&
+        vips_image_get_string(header, "jpeg-chroma-subsample", &subsampling) == 0 && subsampling != nullptr) {
+        if (std::string_view(subsampling) == "4:2:0") return 1.5;
+        if (std::string_view(subsampling) == "4:2:2") return 2.0;
+    }
+    return bands;
+}
+
+std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int max_width, int max_height) {
+    const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    const std::string_view loader = found != nullptr ? found : "";
+    const double width = vips_image_get_width(header);
+    const double height = vips_image_get_height(header);
+    const double pixels = width * height;
+    const double sample_bytes = static_cast<double>(vips_format_sizeof(vips_image_get_format(header)));
+    const double bands = vips_image_get_bands(header);
+    // The factor by which the photo shrinks to fit; the loader is left twice the box at
+    // least, which the Lanczos resize takes down from there.
+    const double fit = std::max({width / std::max(max_width, 1), height / std::max(max_height, 1), 1.0});
+    const auto clamp = [](double v) { return static_cast<long long>(std::min(v, 1e18)); };
+
+    DecodePlan plan;
+    double memory = pixels * bands * sample_bytes;
+    double decoded = pixels;
+    if (loader.rfind("VipsForeignLoadJpeg", 0) == 0) {
+        while (plan.shrink < 8 && plan.shrink * 4 <= fit) plan.shrink *= 2;
+        const double w = std::ceil(width / plan.shrink);
+        const double h = std::ceil(height / plan.shrink);
+        decoded = w * h;
+        memory = decoded * bands;
+        int interlaced = 0;
+        if (vips_image_get_typeof(header, "interlaced") != 0) vips_image_get_int(header, "interlaced", &interlaced);
+        // A progressive JPEG arrives in several passes over the whole picture: libjpeg
+        // keeps every coefficient (2 bytes a sample) until the last one.
+        if (interlaced != 0) memory += pixels * jpeg_samples(header) * 2;
+    } else if (loader.rfind("VipsForeignLoadWebp", 0) == 0) {
+        plan.scale = std::min(1.0, 2.0 / fit);
+        decoded = std::ceil(width * plan.scale) * std::ceil(height * plan.scale);
+        switch (webp_kind(bytes)) {
+        case WebpKind::Lossy:
+            memory = decoded * 4;
+            break;
+        case WebpKind::LossyWithAlpha:
+            memory = decoded * 4 + pixels;
+            break;
+        case WebpKind::Whole:
+            memory = decoded * 4 + pixels * 4;
+            break;
         }
-        const long long pixels = static_cast<long long>(vips_image_get_width(header.get())) *
-                                 vips_image_get_height(header.get());
-        if (pixels > kMaxPhotoPixels) return std::nullopt;
+    }
+    plan.decoded_pixels = clamp(decoded);
+    plan.memory_bytes = clamp(memory);
+    return plan;
+}
+
+// The header only: loading is lazy, no pixel is decoded here.
+ImagePtr read_header(std::string_view bytes) {
+    ImagePtr header(
+        vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!header) vips_error_clear();
+    return header;
+}
+
+}  // namespace
+
+std::optional<DecodePlan> plan_decode(std::string_view bytes, int max_width, int max_height) {
+    if (bytes.empty()) return std::nullopt;
+    const ImagePtr header = read_header(bytes);
+    if (!header) return std::nullopt;
+    return plan_of(header.get(), bytes, max_width, max_height);
+}
+
+std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {
+    const auto plan = plan_decode(bytes, max_width, max_height);
+    if (!plan || !plan->within_bounds()) return std::nullopt;
+    // Shrunk while loading as planned, then resized to fit; nothing else is decoded.
+    ImagePtr loaded(plan->shrink > 1
+                        ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                     "shrink", plan->shrink, nullptr)
+                    : plan->scale < 1.0
+                        ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                     "scale", plan->scale, nullptr)
+                        : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                     nullptr));
+    if (!loaded ||
+        static_cast<long long>(vips_image_get_width(loaded.get())) * vips_image_get_height(loaded.get()) >
+            plan->decoded_pixels) {
+        vips_error_clear();
+        return std::nullopt;
     }
     VipsImage* raw = nullptr;
-    if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &raw, max_width,
-                              "height", max_height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
-                              nullptr) != 0) {
+    if (vips_thumbnail_image(loaded.get(), &raw, max_width, "height", max_height, "size", VIPS_SIZE_DOWN, "no_rotate",
+                             TRUE, nullptr) != 0) {
         vips_error_clear();
         return std::nullopt;
     }

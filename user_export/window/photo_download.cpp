@@ -13,6 +13,7 @@
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/failure_text.h"
+#include "window/os_error_text.h"
 #include "window/photo_file_names.h"
 #include "window/service_wait.h"
 #include "window/whole_file.h"
@@ -41,8 +42,11 @@ void App::_download_photos() {
     if (!chosen || chosen->isEmpty()) return;
 
     const QString folder = QDir::toNativeSeparators(QDir(*chosen).filePath(QStringLiteral("fotos")));
-    if (!QDir().mkpath(folder)) {
-        throw std::runtime_error("Ordner " + folder.toStdString() + " konnte nicht angelegt werden");
+    if (const QString failure = make_folder(folder); !failure.isEmpty()) {
+        const QString message = QStringLiteral("Ordner %1 konnte nicht angelegt werden: %2").arg(folder, failure);
+        _status->setText(QStringLiteral("Fehler: %1").arg(message));
+        _dialogs->error(this, QStringLiteral("Fehler"), message);
+        return;
     }
     _status->setText(QStringLiteral("Lade Foto-Liste…"));
     _flush_display();
@@ -92,13 +96,14 @@ void App::_download_photos() {
         cloud::PhotoSteps steps;
         steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
             QSaveFile& file = *files[index];
-            const QString failure = write_uncommitted(file, photo.bytes);
+            // A link in the folder must not carry a photo to a place outside it.
+            const QString failure = write_uncommitted(file, photo.bytes, LinkAtTarget::Replace);
             if (!failure.isEmpty()) throw write_failure(file.fileName(), failure);
             std::string().swap(photo.bytes);
         };
         steps.commit = [&](std::size_t index, cloud::FetchedPhoto&) {
             QSaveFile& file = *files[index];
-            if (!file.commit()) throw write_failure(file.fileName(), file.errorString());
+            if (!file.commit()) throw write_failure(file.fileName(), german_file_error(file.errorString()));
         };
         // The progress names the photo waited for, while it is fetched.
         steps.due = [&](std::size_t index) {

@@ -9,8 +9,9 @@ constexpr bool kWindowsNames = true;
 constexpr bool kWindowsNames = false;
 #endif
 
-// Windows compares file names without regard to case.
-QString name_key(const QString& name) { return kWindowsNames ? name.toCaseFolded() : name; }
+// Names that differ only in case name the same file on Windows, and on USB sticks and
+// network shares on every platform.
+QString name_key(const QString& name) { return name.toCaseFolded(); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@ QString photo_file_name(const std::string& object_name);
 bool is_safe_file_name(const QString& name);
 
 // Hands out each name once per download: a repeat becomes "name (2).jpg", "name (3).jpg" …
+// Names that differ only in letter case count as repeats.
 class UniqueNames {
 public:
     QString claim(const QString& name);

@@ -71,6 +71,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
     col->addWidget(picture);
 
     auto* caption = new QLabel(file_name.left(16), cell);
+    caption->setTextFormat(Qt::PlainText);
     caption->setStyleSheet(colours(BG_CODE, FG_SUB));
     caption->setFont(ui_font(7));
     col->addWidget(caption);

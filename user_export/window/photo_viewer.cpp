@@ -13,7 +13,8 @@ namespace user_export {
 PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name)
     : QDialog(owner), _photo_ref(QPixmap::fromImage(image)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(file_name);
+    // "[*]" in a title is Qt's mark for unsaved changes; doubled, it shows as itself.
+    setWindowTitle(QString(file_name).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(BG_BASE));
     setSizeGripEnabled(true);
 
@@ -33,6 +34,7 @@ PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& fil
     col->addWidget(picture, 1);
 
     auto* caption = new QLabel(file_name, this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setStyleSheet(colours(BG_BASE, FG_SUB));
     caption->setFont(ui_font(8));
     caption->setAlignment(Qt::AlignHCenter);
