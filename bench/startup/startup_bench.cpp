@@ -43,7 +43,7 @@ namespace {
 
 using testing_support::DevServerProcess;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 constexpr const char* kPassword = "pw";
 
 struct Shape {
@@ -230,6 +230,7 @@ void devserver_figures(const DevServerProcess& server) {
         cloud::HttpRequest request;
         request.url = DevServerProcess::settings_for_port(server.port()).FS_BASE() + "/users/" + kShapes[1].uid + "/projects";
         request.headers.push_back("Authorization: Bearer " + token);
+        request.timeout_seconds = 0;
         const auto start = std::chrono::steady_clock::now();
         const cloud::HttpResponse response = cloud::perform(request);
         ms.push_back(ms_since(start));
@@ -243,6 +244,8 @@ void devserver_figures(const DevServerProcess& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each figure shows as soon as it is measured, also when a later part fails.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 4 && std::string(argv[1]) == "--window") {
         QApplication application(argc, argv);
@@ -271,6 +274,11 @@ int main(int argc, char** argv) {
     one_document.shrink_to_fit();
     render_process(argv[1], file);
     window_figures(argv[0], server.port());
-    devserver_figures(server);
+    try {
+        devserver_figures(server);
+    } catch (const std::exception& e) {
+        std::printf("   failed: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
