@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -31,7 +32,6 @@
 
 #include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
-#include "cloud/reply_json.h"
 #include "devserver_process.h"
 #include "heap_counter.h"
 #include "listing_maker.h"
@@ -85,7 +85,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 // The program's decoding of one listing reply.
 shared::ProjectMap decode_reply(const std::string& reply) {
     shared::ProjectMap projects;
-    cloud::decode_project_listing(cloud::parse_reply_json(reply), projects);
+    cloud::decode_listing_page(reply, projects);
     return projects;
 }
 
@@ -179,7 +179,8 @@ int window_run(const Shape& shape, int port) {
         QApplication::processEvents();
         sign_in.push_back(ms_since(start));
         if (app._lb_proj->count() != shape.projects || app._preview_text.size() < shape.points * 40) {
-            std::fprintf(stderr, "sign-in did not show the account\n");
+            std::fprintf(stderr, "sign-in did not show the account: %s %s\n", qPrintable(app._login_err->text()),
+                         qPrintable(app._status->text()));
             return 1;
         }
         for (int u = 0; u < 3; ++u) {
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         return window_run(kShapes[std::atoi(argv[2])], std::atoi(argv[3]));
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: startup_bench PATH-OF-RENDER\n");
+    // --window: the window's figures alone.
+    const bool window_only = argc == 3 && std::string(argv[2]) == "--window";
+    if (argc != 2 && !window_only) {
+        std::fprintf(stderr, "usage: startup_bench PATH-OF-RENDER [--window]\n");
         return 2;
     }
     QCoreApplication application(argc, argv);
@@ -267,12 +270,14 @@ int main(int argc, char** argv) {
                           listing);
         if (shape.projects == 1) one_document = std::move(listing);
     }
-    decoding(one_document);
-    const std::string file = server.data().string() + "/one-document-reply.json";
-    std::ofstream(file, std::ios::binary) << one_document;
+    if (!window_only) {
+        decoding(one_document);
+        const std::string file = server.data().string() + "/one-document-reply.json";
+        std::ofstream(file, std::ios::binary) << one_document;
+        render_process(argv[1], file);
+    }
     one_document.clear();
     one_document.shrink_to_fit();
-    render_process(argv[1], file);
     window_figures(argv[0], server.port());
     try {
         devserver_figures(server);
