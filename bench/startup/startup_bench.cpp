@@ -130,29 +130,42 @@ void decoding(const std::string& reply) {
     std::printf("   the ProjectMap itself holds %.1f MB, %.0f bytes per point\n\n", kept / 1e6, kept / 100'000.0);
 }
 
-void render_process(const std::string& render, const std::string& listing_file) {
+// Runs render once from this small process, so that the child's peak resident size is
+// its own and not the benchmark's (a forked child starts with its parent's pages):
+// prints "cpu_ms peak_kb".
+int render_run(const std::string& render, const std::string& listing_file) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(render.c_str(), render.c_str(), "--listing", listing_file.c_str(), "--format", "txt", "--unit", "m",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    std::printf("%.1f %ld\n", ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss);
+    return 0;
+}
+
+void render_process(const char* self, const std::string& render, const std::string& listing_file) {
     std::printf("2. tools/render on that reply as a whole process (text report, unit m), median of %d runs\n", kRuns);
     std::vector<double> cpu;
-    long peak_kb = 0;
+    double peak_kb = 0;
     for (int i = 0; i < kRuns; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(render.c_str(), render.c_str(), "--listing", listing_file.c_str(), "--format", "txt", "--unit", "m",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self), {"--render", QString::fromStdString(render), QString::fromStdString(listing_file)});
+        child.waitForFinished(-1);
+        const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+        if (child.exitCode() != 0 || f.size() != 2) {
             std::printf("   render failed\n");
             return;
         }
-        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-        cpu.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
-        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+        cpu.push_back(f[0].toDouble());
+        peak_kb = std::max(peak_kb, f[1].toDouble());
     }
     std::printf("   processor time %.0f ms, peak resident memory %.0f MB\n\n", median(cpu), peak_kb / 1024.0);
 }
@@ -248,6 +261,7 @@ int main(int argc, char** argv) {
     // Each figure shows as soon as it is measured, also when a later part fails.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::string(argv[1]) == "--render") return render_run(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--window") {
         QApplication application(argc, argv);
         return window_run(kShapes[std::atoi(argv[2])], std::atoi(argv[3]));
@@ -274,7 +288,7 @@ int main(int argc, char** argv) {
         decoding(one_document);
         const std::string file = server.data().string() + "/one-document-reply.json";
         std::ofstream(file, std::ios::binary) << one_document;
-        render_process(argv[1], file);
+        render_process(argv[0], argv[1], file);
     }
     one_document.clear();
     one_document.shrink_to_fit();

@@ -499,22 +499,22 @@ struct Rows {
 };
 
 // The points of a "values" list. Its length is unknown until its end; once a few hundred
-// points show their size, the rest of the reply bounds the count, and the list is given
-// room for that many at once instead of doubling (and copying) its way there.
+// points show their size, the rest of the reply bounds the count, and whenever the list is
+// full it gets room for that many at once (and a little more) instead of doubling and
+// copying its way there.
 std::vector<shared::PointRow> row_list(Reader& r) {
     std::vector<shared::PointRow> points;
     const std::size_t start = r.offset();
-    bool estimated = false;
     r.array([&] {
         std::optional<shared::PointRow> row = row_element(r);
         if (!row) return;
-        if (points.size() == points.capacity() && points.size() >= 256 && !estimated) {
-            estimated = true;
-            const double per_point = double(r.offset() - start) / double(points.size());
+        if (points.size() == points.capacity() && points.size() >= 256) {
+            const double per_point = double(r.offset() - start) / double(points.size() + 1);
             // Never more room than the rest of the reply's bytes could fill.
-            const double bound = std::min(double(r.remaining()) / per_point,
-                                          double(r.remaining()) / double(sizeof(shared::PointRow)));
-            points.reserve(points.size() + static_cast<std::size_t>(bound) + 1);
+            const double rest = std::min(double(r.remaining()) / per_point,
+                                         double(r.remaining()) / double(sizeof(shared::PointRow)));
+            const auto more = static_cast<std::size_t>(rest * 1.0625) + 16;
+            points.reserve(points.size() + std::max(more, points.size() / 8));
         }
         points.push_back(std::move(*row));
     });

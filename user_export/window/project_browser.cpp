@@ -11,6 +11,7 @@
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/export_entry.h"
+#include "window/memory_tuning.h"
 
 namespace user_export {
 
@@ -43,6 +44,7 @@ void App::_load_data() {
             }
             _on_proj_select();
         }
+        release_freed_memory();
     } catch (const std::exception& e) {
         const QString message = QString::fromStdString(e.what());
         _status->setText(QStringLiteral("Fehler: %1").arg(message));
