@@ -37,6 +37,7 @@
 #include "listing_maker.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window/export_entry.h"
 #include "window/memory_tuning.h"
 
 namespace {
@@ -170,6 +171,33 @@ void render_process(const char* self, const std::string& render, const std::stri
     std::printf("   processor time %.0f ms, peak resident memory %.0f MB\n\n", median(cpu), peak_kb / 1024.0);
 }
 
+// Where a sign-in's time goes, step by step, for the first project: the listing fetched
+// and decoded, the text built, turned into the view's text, shown and drawn.
+void phases(user_export::App& app, const cloud::CloudSettings& settings) {
+    auto start = std::chrono::steady_clock::now();
+    const auto lap = [&] {
+        const double ms = ms_since(start);
+        start = std::chrono::steady_clock::now();
+        return ms;
+    };
+    const shared::ProjectMap projects =
+        cloud::load_projects(settings, app._uid->toStdString(), app._token->toStdString());
+    const double load = lap();
+    shared::ProjectMap one;
+    one.insert_or_assign(projects.begin()->first, projects.begin()->second);
+    lap();
+    const std::string text = user_export::build_txt("bench", one, "m", nullptr);
+    const double build = lap();
+    const QString shown = QString::fromStdString(text);
+    const double convert = lap();
+    app._preview->setPlainText(shown);
+    const double set = lap();
+    app._preview->viewport()->repaint();
+    const double draw = lap();
+    std::fprintf(stderr, "phases: fetch and decode %.0f ms, text %.0f ms, to QString %.0f ms, into the view %.0f ms, drawn %.0f ms\n",
+                 load, build, convert, set, draw);
+}
+
 // In a process of its own: prints "signin_ms... unit_ms... rss_kb hwm_kb".
 int window_run(const Shape& shape, int port) {
     user_export::keep_photo_buffers_for_reuse();
@@ -204,6 +232,7 @@ int window_run(const Shape& shape, int port) {
             unit.push_back(ms_since(unit_start));
         }
         rss_kb = std::max(rss_kb, status_kb("/proc/self/status", "VmRSS:"));
+        if (i == kRuns - 1) phases(app, *loaded.settings);
         app._btn_logout->click();
         QApplication::processEvents();
     }
@@ -222,8 +251,12 @@ void window_figures(const char* self, int port) {
         child.waitForFinished(-1);
         const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
         const int expected = kRuns + 3 * kRuns + 2;
+        const QByteArray errors = child.readAllStandardError();
+        for (const QString& line : QString::fromLocal8Bit(errors).split('\n')) {
+            if (line.startsWith(QStringLiteral("phases"))) std::printf("   %s, %s\n", kShapes[s].label, qPrintable(line));
+        }
         if (child.exitCode() != 0 || f.size() != expected) {
-            std::printf("   %s failed: %s\n", kShapes[s].label, child.readAllStandardError().constData());
+            std::printf("   %s failed: %s\n", kShapes[s].label, errors.constData());
             continue;
         }
         std::vector<double> sign_in, unit;
