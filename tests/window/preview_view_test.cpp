@@ -43,19 +43,19 @@ private Q_SLOTS:
         const QString wide(500, QLatin1Char('x'));
         auto view = make_view(QStringLiteral("eins\n\n") + wide);
         QCOMPARE(view->lineCount(), 3);
-        QCOMPARE(view->lineHeight(0), rows_height(*view, 1) + 2 * PreviewView::kLineGap);
+        QCOMPARE(view->lineHeight(0), rows_height(*view, 1) + 2 + 2);
         QCOMPARE(view->lineHeight(1), view->lineHeight(0));
         // Broken between characters at the right edge: as many rows as the width needs.
         const qreal char_width = QFontMetricsF(view->font(), view->viewport()).horizontalAdvance(QLatin1Char('x'));
         const int per_row = static_cast<int>(view->viewport()->width() / char_width);
         const int rows = (500 + per_row - 1) / per_row;
         QVERIFY(rows > 1);
-        QCOMPARE(view->lineHeight(2), rows_height(*view, rows) + 2 * PreviewView::kLineGap);
+        QCOMPARE(view->lineHeight(2), rows_height(*view, rows) + 2 + 2);
 
         // Narrower, more rows: the layout follows the width.
         view->resize(250, 200);
         QCoreApplication::processEvents();
-        QVERIFY(view->lineHeight(2) > rows_height(*view, rows) + 2 * PreviewView::kLineGap);
+        QVERIFY(view->lineHeight(2) > rows_height(*view, rows) + 2 + 2);
     }
 
     // The last page ends with the last line whole; a new text starts at its first line.
