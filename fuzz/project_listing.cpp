@@ -1,11 +1,14 @@
-// A reply of the project listing, as the document store sends it: read as JSON, decoded
-// into projects, and each project and the whole map rendered as text report and CSV in
-// every unit, in the standard and the RC ID format.
+// A reply of the project listing, as the document store sends it: decoded into projects
+// straight from its text, compared with the decoding of its parsed tree, and each project
+// and the whole map rendered as text report and CSV in every unit, in the standard and
+// the RC ID format.
 //
 // Expected failures are the documented ones: ServiceError while reading and decoding,
 // ExportError while rendering. Anything else escapes and counts as a crash.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -129,22 +132,96 @@ void render(const shared::ProjectMap& projects, const shared::ProjectRecord* sin
     }
 }
 
-}  // namespace
+// The records as text, every value with its kind, for comparing two decodings.
+std::string describe(const shared::FieldValue& v) {
+    if (const auto* t = v.get_if<std::string>()) return "t" + *t;
+    if (const auto* w = v.get_if<std::int64_t>()) return "w" + std::to_string(*w);
+    if (const auto* d = v.get_if<double>()) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "d%.17g", *d);
+        return buf;
+    }
+    if (const auto* b = v.get_if<bool>()) return *b ? "true" : "false";
+    std::string s;
+    if (const auto* list = v.get_if<shared::FieldList>()) {
+        for (const auto& e : *list) s += describe(e) + ",";
+        return "[" + s + "]";
+    }
+    if (const auto* map = v.get_if<shared::FieldMap>()) {
+        for (const auto& e : *map) s += e.key + ":" + describe(e.value) + ",";
+        return "{" + s + "}";
+    }
+    return "-";
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string body(reinterpret_cast<const char*>(data), size);
+std::string describe(const std::optional<double>& v) {
+    return v ? describe(shared::FieldValue::number(*v)) : std::string("-");
+}
 
+std::string describe(const shared::ProjectMap& projects) {
+    std::string s;
+    for (const auto& [name, record] : projects) {
+        s += name + "|" + record.unit + "|" + record.updated + "\n";
+        for (const auto& r : record.rows) {
+            s += r.id + " " + describe(r.x) + " " + describe(r.y) + " " + describe(r.z) + " " + describe(r.lat) + " " +
+                 describe(r.lon) + " " + describe(r.alt) + " " + describe(r.family) + "\n";
+        }
+    }
+    return s;
+}
+
+// An infinity from a number beyond the double range is written back as null.
+bool has_non_finite(const cloud::json& v) {
+    if (v.is_number_float()) return !std::isfinite(v.get<double>());
+    if (v.is_structured()) {
+        for (const auto& e : v) {
+            if (has_non_finite(e)) return true;
+        }
+    }
+    return false;
+}
+
+shared::ProjectMap with_earlier_page() {
     // A project from an earlier page, which a failing page must leave alone.
     shared::ProjectMap projects;
     shared::ProjectRecord earlier;
     earlier.unit = "cm";
     projects.insert_or_assign("Vorige Seite", earlier);
+    return projects;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string body(reinterpret_cast<const char*>(data), size);
+
+    // The reply read as the program reads it: once, straight into records.
+    shared::ProjectMap projects = with_earlier_page();
+    std::optional<std::string> failure;
     try {
-        cloud::decode_project_listing(cloud::parse_reply_json(body), projects);
-    } catch (const cloud::ServiceError&) {
+        cloud::decode_listing_page(body, projects);
+    } catch (const cloud::ServiceError& e) {
         FUZZ_CHECK(projects.size() == 1 && projects.find("Vorige Seite") != nullptr);
-        return 0;
+        failure = e.what();
     }
+
+    // The same reply parsed into a tree first: accepted and refused alike, with the same
+    // message, and decoded alike (where a key repeats, its last value counts).
+    shared::ProjectMap via_tree = with_earlier_page();
+    std::optional<std::string> tree_failure;
+    bool comparable = true;
+    try {
+        const cloud::json tree = cloud::parse_reply_json(body);
+        comparable = !has_non_finite(tree);
+        cloud::decode_project_listing(tree, via_tree);
+    } catch (const cloud::ServiceError& e) {
+        tree_failure = e.what();
+    }
+    if (comparable) {
+        FUZZ_CHECK(failure == tree_failure);
+        if (!failure) FUZZ_CHECK(describe(projects) == describe(via_tree));
+    }
+    if (failure) return 0;
 
     for (const auto& [name, record] : projects) {
         shared::ProjectMap single;

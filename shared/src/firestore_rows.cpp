@@ -30,6 +30,31 @@ std::optional<double> coordinate(const FieldMap& entry, std::string_view key) {
 
 }  // namespace
 
+bool is_point_member(std::string_view key) {
+    return key == "id" || key == "x" || key == "y" || key == "z" || key == "lat" || key == "lon" || key == "alt" ||
+           key == "family";
+}
+
+void set_point_member(PointRow& row, std::string_view key, FieldValue value) {
+    if (key == "id") {
+        row.id = id_text(&value);
+    } else if (key == "x") {
+        row.x = to_float(value);
+    } else if (key == "y") {
+        row.y = to_float(value);
+    } else if (key == "z") {
+        row.z = to_float(value);
+    } else if (key == "lat") {
+        row.lat = std::move(value);
+    } else if (key == "lon") {
+        row.lon = std::move(value);
+    } else if (key == "alt") {
+        row.alt = std::move(value);
+    } else if (key == "family") {
+        row.family = std::move(value);
+    }
+}
+
 std::vector<PointRow> parse_firestore_rows(const FieldValue& rows_raw) {
     if (is_empty(rows_raw)) return {};
 

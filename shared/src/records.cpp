@@ -20,4 +20,8 @@ const ProjectRecord* ProjectMap::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+ProjectRecord* ProjectMap::find(std::string_view name) {
+    return const_cast<ProjectRecord*>(static_cast<const ProjectMap&>(*this).find(name));
+}
+
 }  // namespace shared

@@ -24,6 +24,7 @@ public:
     DevServerProcess& operator=(const DevServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string base_url() const;
     const std::filesystem::path& data() const { return data_; }
 

@@ -2,6 +2,11 @@
 
 #include <strings.h>
 
+#include <cstdlib>  // defines __GLIBC__ where it applies
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,7 +27,14 @@ Reply error_reply(int status, const std::string& message, const std::string& sta
     return json_reply({{"error", error}}, status);
 }
 
-Backend::Backend(BackendOptions options) : options_(std::move(options)) {}
+Backend::Backend(BackendOptions options) : options_(std::move(options)) {
+#if defined(__GLIBC__)
+    // Listing replies of tens of megabytes are built on whichever thread takes the request.
+    // A fixed threshold gives such buffers their own mapping, handed back to the system
+    // when the reply is sent, instead of leaving them in each thread's heap.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 Reply Backend::handle(const IncomingRequest& request) {
     const auto seg = path_segments(request.raw_path);

@@ -89,11 +89,19 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
                                          });
         return;
     }
-    if (!shaped) {
+    if (!shaped && reply.body.size() < (1u << 20)) {
         res.set_content(reply.body, reply.content_type.c_str());
         return;
     }
+    // A large reply is sent from its own buffer rather than copied into the response.
     auto body = std::make_shared<std::string>(std::move(reply.body));
+    if (!shaped) {
+        res.set_content_provider(body->size(), reply.content_type.c_str(),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return send_part(sink, *body, offset, std::min(body->size(), offset + length));
+                                 });
+        return;
+    }
     const Fault f = *fault;
     res.set_content_provider(
         body->size(), reply.content_type.c_str(),

@@ -2,11 +2,11 @@
 //   render --listing FILE --format txt|csv --unit m|cm|mm [--project NAME]... [--mapping FILE] [--user NAME]
 // FILE is a listing reply of the document store ({"documents": [...]}), decoded as the
 // program decodes it. The text goes to standard output, without a line feed at its end.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,22 +57,21 @@ struct Failure {
 };
 
 shared::ProjectMap read_listing(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw Failure{"Datei nicht lesbar: " + path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    cloud::json reply;
-    try {
-        reply = cloud::json::parse(text.str());
-    } catch (const nlohmann::json::exception&) {
-        throw Failure{"Keine gültige JSON-Datei: " + path};
-    }
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) throw Failure{"Datei nicht lesbar: " + path};
     shared::ProjectMap projects;
-    cloud::decode_project_listing(reply, projects);
+    try {
+        cloud::decode_listing_page(text, projects);
+    } catch (const cloud::ServiceError& e) {
+        throw Failure{path + ": " + e.what()};
+    }
     return projects;
 }
 
-shared::ProjectMap pick(const shared::ProjectMap& all, const std::vector<std::string>& names) {
+shared::ProjectMap pick(shared::ProjectMap all, const std::vector<std::string>& names) {
     if (names.empty()) return all;
     shared::ProjectMap chosen;
     for (const auto& name : names) {

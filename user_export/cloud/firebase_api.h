@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ json firebase_request(const std::string& url, const std::optional<json>& data = 
                       const std::optional<std::string>& token = std::nullopt,
                       int timeout_seconds = kRequestTimeoutSeconds);
 
+// The same request as a GET, its reply's text returned unread.
+std::string firebase_request_text(const std::string& url, const std::string& token,
+                                  int timeout_seconds = kRequestTimeoutSeconds);
+
 // The account e-mail of a typed user name: trimmed, lower-cased, blanks to "_", "@domain".
 std::string account_email(const std::string& username, const std::string& account_domain);
 
@@ -38,6 +43,8 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
 
 // One typed document-store value as a plain value.
 shared::FieldValue get_firestore_field(const json& fv);
+// The same from the value's JSON text. Throws ServiceError when it is no JSON.
+shared::FieldValue read_firestore_field(std::string_view typed_value);
 
 // The user's projects in reply order, following every further page. 404: empty map.
 shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
@@ -47,6 +54,10 @@ shared::ProjectMap load_projects(Session& session);
 
 // The decoding that load_projects applies to each reply page, appending to `into`.
 void decode_project_listing(const json& reply, shared::ProjectMap& into);
+// The same on the page's text, read once into the records without a document tree; the
+// page's continuation token is returned (empty on the last page). Checks what
+// parse_reply_json checks and fails with its messages; a page that fails adds nothing.
+std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into);
 
 // RFC 3986 unreserved characters stay, every other UTF-8 byte becomes %XX.
 std::string percent_encode(const std::string& text);

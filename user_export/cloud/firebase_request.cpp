@@ -5,6 +5,19 @@
 
 namespace cloud {
 
+std::string firebase_request_text(const std::string& url, const std::string& token, int timeout_seconds) {
+    HttpRequest request;
+    request.url = url;
+    request.timeout_seconds = timeout_seconds;
+    request.headers.push_back("Content-Type: application/json");
+    if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
+    HttpResponse response = perform(std::move(request));
+    if (response.status < 200 || response.status > 299) {
+        throw HttpError(response.status, std::move(response.body));
+    }
+    return std::move(response.body);
+}
+
 json firebase_request(const std::string& url, const std::optional<json>& data,
                       const std::optional<std::string>& token, int timeout_seconds) {
     HttpRequest request;

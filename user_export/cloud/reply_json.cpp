@@ -3,11 +3,9 @@
 #include "cloud/cloud_error.h"
 
 namespace cloud {
-namespace {
 
-// Counted on the text, before the parser builds anything: brackets inside strings do not
-// count. Exact for JSON; a text that is not JSON fails either way.
-bool nests_deeper_than(const std::string& text, int limit) {
+// Counted before the parser builds anything.
+bool nests_deeper_than(std::string_view text, int limit) {
     int depth = 0;
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -28,8 +26,6 @@ bool nests_deeper_than(const std::string& text, int limit) {
     }
     return false;
 }
-
-}  // namespace
 
 nlohmann::ordered_json parse_reply_json(const std::string& body) {
     if (nests_deeper_than(body, kMaxReplyDepth)) throw ServiceError("Antwort ist zu tief verschachtelt.");

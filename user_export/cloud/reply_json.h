@@ -3,12 +3,17 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace cloud {
 
 // Arrays and objects inside one another, at most. Every reader of a reply walks it
 // recursively; the document store nests 20 maps or arrays at most, 3 levels each here.
 inline constexpr int kMaxReplyDepth = 128;
+
+// Whether arrays and objects nest deeper than `limit`, counted on the text alone: brackets
+// inside strings do not count. Exact for JSON; a text that is not JSON fails either way.
+bool nests_deeper_than(std::string_view text, int limit);
 
 // Throws ServiceError when the body is not valid JSON (UTF-8) or nests deeper than
 // kMaxReplyDepth.

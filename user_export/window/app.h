@@ -14,6 +14,7 @@
 #include "cloud/session.h"
 #include "shared/rc_mapping.h"
 #include "shared/records.h"
+#include "window/preview_view.h"
 #include "window/settings_file.h"
 
 class QComboBox;
@@ -21,7 +22,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -83,7 +83,7 @@ public:
     QString _id_var = QStringLiteral("ID Standard");
     // False while the preview does not show an export of the current selection and choices.
     bool _preview_built = false;
-    // The text the preview shows, exactly as built (the view itself may fold some characters).
+    // The text the preview shows, exactly as built; the view shares it rather than copying it.
     QString _preview_text;
 
     QFrame* _login_frame = nullptr;
@@ -102,7 +102,7 @@ public:
     QPushButton* _btn_save = nullptr;
     QPushButton* _btn_photos = nullptr;
     QLabel* _lbl_info = nullptr;
-    QPlainTextEdit* _preview = nullptr;
+    PreviewView* _preview = nullptr;
     QLabel* _lbl_photo_count = nullptr;
     QScrollArea* _photo_canvas = nullptr;
     QWidget* _photo_inner = nullptr;

@@ -12,7 +12,6 @@
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -396,16 +395,10 @@ QWidget* App::_build_right_side(QWidget* parent) {
     preview_area->setMinimumHeight(120);
     auto* preview_layout = new QVBoxLayout(preview_area);
     preview_layout->setContentsMargins(0, 0, 0, 0);
-    _preview = new QPlainTextEdit(preview_area);
+    _preview = new PreviewView(preview_area);
     _preview->setObjectName(QStringLiteral("preview"));
-    _preview->setReadOnly(true);
     _preview->setFont(MONO_FONT());
     _preview->setFrameShape(QFrame::NoFrame);
-    _preview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    _preview->setWordWrapMode(QTextOption::WrapAnywhere);
-    _preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     preview_layout->addWidget(_preview);
 
     QWidget* strip = _build_photo_strip(split);

@@ -7,4 +7,8 @@ namespace user_export {
 // in the process for reuse instead. Call once at start-up, before threads are started.
 void keep_photo_buffers_for_reuse();
 
+// Hands the pages of freed memory back to the system: after a large account's load, its
+// reply and the drafts of its first preview, which the settings above would keep.
+void release_freed_memory();
+
 }  // namespace user_export

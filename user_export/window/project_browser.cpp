@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "window/dialogs.h"
 #include "window/export_entry.h"
 #include "window/failure_text.h"
+#include "window/memory_tuning.h"
 #include "window/service_wait.h"
 
 namespace user_export {
@@ -46,6 +46,7 @@ void App::_load_data() {
             }
             _on_proj_select();
         }
+        release_freed_memory();
     } catch (const std::exception& e) {
         _status->setText(status_failure(e));
         _dialogs->error(this, QStringLiteral("Fehler"), QString::fromStdString(e.what()));
@@ -75,24 +76,36 @@ const shared::RcMapping* App::_get_rc_mapping() const {
 }
 
 void App::_refresh_preview() {
-    const shared::ProjectRecord* record = _sel_proj ? _projects.find(_sel_proj->toStdString()) : nullptr;
+    shared::ProjectRecord* record = _sel_proj ? _projects.find(_sel_proj->toStdString()) : nullptr;
     if (!_sel_proj || _sel_proj->isEmpty() || record == nullptr) {
         _preview_built = false;
         _set_preview(QStringLiteral("(kein Projekt ausgewählt)"));
         return;
     }
-    shared::ProjectMap one;
-    one.insert_or_assign(_sel_proj->toStdString(), *record);
-
     const std::string unit = _unit_var.toStdString();
     const shared::RcMapping* mapping = _get_rc_mapping();
     const QString id_label = mapping && !mapping->empty() ? QStringLiteral("RC") : QStringLiteral("Std");
     const bool report = _fmt_var == QLatin1String("Human Readable");
 
+    // The export walks a map of this one project. The record is lent to that map for the
+    // build and given back as the build ends, however it ends: a copy of 100 000 points
+    // would cost more than the text.
+    struct Lent {
+        shared::ProjectRecord& home;
+        std::string name;
+        shared::ProjectMap one;
+        Lent(shared::ProjectRecord& record, std::string project) : home(record), name(std::move(project)) {
+            one.insert_or_assign(name, std::move(home));
+        }
+        ~Lent() { home = std::move(*one.find(name)); }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+    };
     std::string text;
     try {
-        text = report ? build_txt(_username ? _username->toStdString() : std::string(), one, unit, mapping)
-                      : build_csv(one, unit, mapping);
+        Lent lent(*record, _sel_proj->toStdString());
+        text = report ? build_txt(_username ? _username->toStdString() : std::string(), lent.one, unit, mapping)
+                      : build_csv(lent.one, unit, mapping);
     } catch (const shared::ExportError& e) {
         // A stale preview under new choices would be saved under the wrong name: clear it.
         const QString message = QString::fromStdString(e.what());
@@ -111,10 +124,7 @@ void App::_refresh_preview() {
 
 void App::_set_preview(const QString& text) {
     _preview_text = text.isEmpty() ? QStringLiteral("(keine Daten)") : text;
-    _preview->setReadOnly(false);
-    _preview->clear();
     _preview->setPlainText(_preview_text);
-    _preview->setReadOnly(true);
 }
 
 }  // namespace user_export

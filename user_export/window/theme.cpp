@@ -93,7 +93,7 @@ QListWidget {
 QListWidget::item:selected { background-color: %ACCENT%; color: %SELECTED_TEXT%; }
 QListWidget::item:focus { border: 0px; }
 
-QPlainTextEdit#preview {
+#preview {
   background-color: %BG_CODE%; color: %PREVIEW_TEXT%; border: 0px; padding: 12px 16px;
   selection-background-color: %ACCENT%; selection-color: %SELECTED_TEXT%;
 }

@@ -31,6 +31,7 @@ public:
     // A name seen before keeps its place and gets the new record.
     void insert_or_assign(std::string name, ProjectRecord record);
     const ProjectRecord* find(std::string_view name) const;
+    ProjectRecord* find(std::string_view name);
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
