@@ -88,6 +88,16 @@ bool same_export(const QByteArray& a, const QByteArray& b) {
     return la == lb;
 }
 
+// A settings file that points every endpoint, the renewal's too, at `backend`.
+bool write_settings(const QString& path, const Backend& backend) {
+    const cloud::CloudSettings s = backend.server.settings();
+    const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID + "\nbucket = " + s.BUCKET +
+                            "\naccount_domain = " + s.ACCOUNT_DOMAIN + "\nauth_endpoint = " + s.auth_endpoint +
+                            "\nfirestore_endpoint = " + s.firestore_endpoint + "\nstorage_endpoint = " +
+                            s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint + "\n";
+    return write_file(path, QByteArray::fromStdString(ini));
+}
+
 struct BatchResult {
     int status = -1;
     QString err;
@@ -197,13 +207,8 @@ private Q_SLOTS:
         backend_->add_user(kSecretUser, kSecretUid, kSecretPassword, json::array({halle3_doc()}));
         backend_->put_photo(kSecretUid, "Halle 3", "p.jpg", jpeg(40, 30));
 
-        const cloud::CloudSettings s = backend_->server.settings();
         settings_ = tmp_.filePath(QStringLiteral("user_export.ini"));
-        const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
-                                "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
-                                "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " +
-                                s.firestore_endpoint + "\nstorage_endpoint = " + s.storage_endpoint + "\n";
-        QVERIFY(write_file(settings_, QByteArray::fromStdString(ini)));
+        QVERIFY(write_settings(settings_, *backend_));
     }
 
     void cleanupTestCase() { backend_.reset(); }
@@ -348,6 +353,77 @@ private Q_SLOTS:
         QCOMPARE(files_below(folder).keys(),
                  (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
                               QStringLiteral("Halle_3_gemischt/fotos/1.jpg"), QStringLiteral("Halle_3_gemischt/fotos/3.jpg")}));
+    }
+
+    // A run that outlasts the ID token: every photo is slow, the token lives four seconds.
+    // The session renews it (at the token endpoint of the settings file) and every
+    // project's photos still come; a fixed token would have them refused with 401. When
+    // the renewal is refused, the project that met it and each later one with photos to
+    // list ("Ost" has no photos) are named, and every export file is still written.
+    void photos_outlast_the_token_data() {
+        QTest::addColumn<bool>("renewal_refused");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QStringList>("photos");
+        QTest::newRow("renewed") << false << 0
+                                 << QStringLiteral("Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Fehler.\n")
+                                 << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg",
+                                                "Nord_fotograf/fotos/c.jpg", "Nord_fotograf/fotos/d.jpg"};
+        QTest::newRow("renewal refused")
+            << true << 1
+            << QStringLiteral("Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                              "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                              "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler.\n")
+            << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
+    }
+    void photos_outlast_the_token() {
+        QFETCH(bool, renewal_refused);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QFETCH(QStringList, photos);
+        Backend short_lived({"--token-lifetime", "4"});
+        short_lived.add_user(kPhotoUser, kPhotoUid, kPassword,
+                             json::array({halle3_doc(), project_doc("Nord", json::object()),
+                                          project_doc("Ost", json::object())}));
+        QMap<QString, QByteArray> stored;
+        unsigned seed = 1;
+        for (const auto& [project, file] : std::vector<std::pair<std::string, std::string>>{
+                 {"Halle 3", "a.jpg"}, {"Halle 3", "b.jpg"}, {"Nord", "c.jpg"}, {"Nord", "d.jpg"}}) {
+            const std::string bytes = jpeg(40, 30, ++seed);
+            short_lived.put_photo(kPhotoUid, project, file, bytes);
+            QString folder = QString::fromStdString(project);
+            folder.replace(' ', '_');
+            stored.insert(folder + QStringLiteral("_fotograf/fotos/") + QString::fromStdString(file),
+                          QByteArray::fromStdString(bytes));
+        }
+        short_lived.server.add_fault({{"path", "/o/users%2F"}, {"regex", true}, {"delay_ms", 2500}});
+        if (renewal_refused) {
+            short_lived.server.add_fault(
+                {{"path", "/v1/token"}, {"status", 400}, {"body", R"({"error": {"code": 400, "message": "USER_DISABLED"}})"}});
+        }
+        const QString settings = tmp_.filePath(QStringLiteral("kurz.ini"));
+        QVERIFY(write_settings(settings, short_lived));
+
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser), QStringLiteral("--photos"),
+                                         QStringLiteral("--quiet"), QStringLiteral("--out"), folder},
+                                        QString::fromLatin1(kPassword), {}, settings);
+        QCOMPARE(r.err, err);
+        QCOMPARE(r.status, status);
+        QMap<QString, QByteArray> written = files_below(folder);
+        for (const char* name : {"Halle_3_fotograf.txt", "Nord_fotograf.txt", "Ost_fotograf.txt"}) {
+            QVERIFY2(written.remove(QString::fromLatin1(name)) == 1, name);
+        }
+        QCOMPARE(written.keys(), photos);
+        for (const QString& photo : photos) QCOMPARE(written[photo], stored[photo]);
+        int renewals = 0;
+        for (const auto& request : short_lived.server.requests()) renewals += request["path"] == "/v1/token";
+        // Refused: asked once, later projects fail without asking again.
+        if (renewal_refused) {
+            QCOMPARE(renewals, 1);
+        } else {
+            QVERIFY2(renewals >= 1, "the token was never renewed");
+        }
     }
 
     // Refusals in the window's words, and nothing written.

@@ -6,32 +6,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "batch/account_session.h"
 #include "batch/batch_options.h"
 #include "batch/progress.h"
 #include "batch/terminal_password.h"
 #include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/session.h"
 #include "shared/rc_mapping.h"
 #include "window/export_entry.h"
 #include "window/export_file.h"
+#include "window/failure_text.h"
 #include "window/photo_file_names.h"
 #include "window/settings_file.h"
 #include "window/sign_in_refusal.h"
 #include "window/whole_file.h"
 
 namespace user_export::batch {
-
-AccountSession AccountSession::sign_in(const cloud::CloudSettings& settings, const std::string& user,
-                                       const std::string& password) {
-    cloud::SignIn result = cloud::login_firebase(settings, user, password);
-    return AccountSession(std::move(result.uid), std::move(result.token));
-}
 
 namespace {
 
@@ -43,6 +38,9 @@ QString quoted(const std::string& name) { return QStringLiteral("„%1“").arg(
 
 QString error_text(const std::exception& e) { return plain_text(QString::fromStdString(e.what()), 1000); }
 
+// "Fehler: {e}"; a refused renewal as its own request to sign in again.
+QString failure_text(const std::exception& e) { return plain_text(status_failure(e), 1000); }
+
 // The export of several projects, under a name that says so.
 QString combined_export_name(const QString& username, bool text_report, const QString& unit, bool rc_ids) {
     return proposed_export_name(QStringLiteral("Sammelexport"), username, text_report, unit, rc_ids);
@@ -50,12 +48,10 @@ QString combined_export_name(const QString& username, bool text_report, const QS
 
 class BatchRun {
 public:
-    BatchRun(Options options, cloud::CloudSettings settings, shared::RcMapping mapping, AccountSession session)
-        : o_(std::move(options)),
-          settings_(std::move(settings)),
-          mapping_(std::move(mapping)),
-          session_(std::move(session)),
-          progress_(o_.quiet) {}
+    // Every request goes through `session`, which renews the ID token when it runs out,
+    // so that a long run with photos outlasts it.
+    BatchRun(Options options, shared::RcMapping mapping, cloud::Session& session)
+        : o_(std::move(options)), mapping_(std::move(mapping)), session_(session), progress_(o_.quiet) {}
 
     int run();
 
@@ -75,9 +71,8 @@ private:
     }
 
     Options o_;
-    cloud::CloudSettings settings_;
     shared::RcMapping mapping_;
-    AccountSession session_;
+    cloud::Session& session_;
     Progress progress_;
     QDir out_;
     std::size_t projects_written_ = 0;
@@ -106,10 +101,11 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
     }
     std::vector<cloud::json> items;
     try {
-        items = cloud::list_scan_photos(settings_, session_.uid(), session_.id_token(), project, "items(name,size)",
-                                        cloud::kRequestTimeoutSeconds);
+        items = cloud::list_scan_photos(session_, project, "items(name,size)", cloud::kRequestTimeoutSeconds);
     } catch (const std::exception& e) {
-        failed(QStringLiteral("Fotos von %1: Fehler: %2").arg(quoted(project), error_text(e)));
+        // Once a renewal was refused this comes at once, without a request, for every
+        // later project: each of them is named, their export files are still written.
+        failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
         return;
     }
 
@@ -164,6 +160,10 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
         if (photo.error) {
             try {
                 std::rethrow_exception(photo.error);
+            } catch (const cloud::SessionExpired& e) {
+                // Every later photo would fail the same way: named once, for the project.
+                failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
+                return false;
             } catch (const std::exception& e) {
                 failed(QStringLiteral("Foto %1 von %2: Fehler: %3").arg(shown_names[index], quoted(project), error_text(e)));
             } catch (...) {
@@ -177,9 +177,9 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
         return true;
     };
     try {
-        cloud::download_scan_photos(settings_, names, session_.id_token(), cloud::kRequestTimeoutSeconds, steps);
+        cloud::download_scan_photos(session_, names, cloud::kRequestTimeoutSeconds, steps);
     } catch (const std::exception& e) {
-        failed(QStringLiteral("Fotos von %1: Fehler: %2").arg(quoted(project), error_text(e)));
+        failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
     }
     photos_written_ += written;
     progress_.photos_finished(written, names.size(), bytes);
@@ -188,9 +188,9 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
 int BatchRun::run() {
     shared::ProjectMap projects;
     try {
-        projects = cloud::load_projects(settings_, session_.uid(), session_.id_token());
+        projects = cloud::load_projects(session_);
     } catch (const std::exception& e) {
-        progress_.always(QStringLiteral("Fehler: %1").arg(error_text(e)));
+        progress_.always(failure_text(e));
         return kSomeFailed;
     }
     std::size_t points = 0;
@@ -346,9 +346,10 @@ int run(int argc, char** argv) {
         say(QString::fromStdString(source.problem));
         return kRefused;
     }
-    std::optional<AccountSession> session;
+    std::unique_ptr<cloud::Session> session;
     try {
-        session = AccountSession::sign_in(*settings.settings, user, *source.password);
+        session = std::make_unique<cloud::Session>(*settings.settings,
+                                                   cloud::login_firebase(*settings.settings, user, *source.password));
     } catch (const cloud::HttpError& e) {
         forget_password(*source.password);
         const auto code = refusal_code(e.body());
@@ -362,7 +363,7 @@ int run(int argc, char** argv) {
     }
     forget_password(*source.password);
 
-    BatchRun batch(options, *settings.settings, std::move(mapping), std::move(*session));
+    BatchRun batch(options, std::move(mapping), *session);
     return batch.run();
 }
 
