@@ -30,6 +30,10 @@ if [[ -f tools/auth-emulator.sh ]]; then
   if eval "$(bash tools/auth-emulator.sh start)"; then
     stoppers+=("bash tools/auth-emulator.sh stop")
   fi
+  if [[ -z ${FIREBASE_AUTH_EMULATOR:-} ]]; then
+    echo "run-tests: kein Auth-Emulator: der Vertragstest der Anmeldung wird übersprungen" \
+         "(mit CI=true schlägt er fehl)" >&2
+  fi
 fi
 
 export QT_QPA_PLATFORM=offscreen

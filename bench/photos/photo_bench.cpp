@@ -3,7 +3,10 @@
 // a time, shrink-on-load) against one object at a time with a full-size decode and Qt's
 // smooth scaling, side by side, with the peak memory and processor time of each.
 // The one-at-a-time variants run twice: as a plain process, and with the memory
-// settings the program makes at start-up, which speed them up as well.
+// settings the program makes at start-up, which speed them up as well. One more
+// one-at-a-time strip decodes with shrink-on-load, so that the gain of the smaller
+// decodes and that of the parallel transfers show apart; the 40 shrink-on-load decodes
+// alone, one after the other, give the floor that two cores could reach.
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +79,20 @@ void sequential_strip(const cloud::CloudSettings& settings, const std::string& t
     }
 }
 
+// One object after the other, each decoded as the window does (shrink-on-load).
+void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::string& token,
+                             std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
+    kept.clear();
+    thumbs.clear();
+    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
+        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+        auto thumb = user_export::decode_shrunk(bytes, 130, 97);
+        if (!thumb) continue;
+        thumbs.push_back(std::move(*thumb));
+        kept.push_back(std::move(bytes));
+    }
+}
+
 void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
     QDir().mkpath(folder);
     for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name,size)", 30)) {
@@ -114,9 +131,27 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
         sequential_download(settings, token, scratch + "/seq/fotos");
         done = kPhotos;
     };
+    // The photos in memory once, for the decodes alone.
+    std::vector<std::string> fetched;
+    if (variant == "decode-shrunk") {
+        for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
+            fetched.push_back(cloud::download_scan_photo(settings, item["name"], token, 10));
+        }
+    }
     const std::map<std::string, std::function<void()>> runs = {
         {"strip-sequential", strip_sequential},
         {"strip-sequential-tuned", strip_sequential},
+        {"strip-sequential-shrunk", [&] {
+             sequential_strip_shrunk(settings, token, kept, thumbs);
+             done = int(kept.size());
+         }},
+        {"decode-shrunk", [&] {
+             thumbs.clear();
+             for (const std::string& bytes : fetched) {
+                 if (auto thumb = user_export::decode_shrunk(bytes, 130, 97)) thumbs.push_back(std::move(*thumb));
+             }
+             done = int(thumbs.size());
+         }},
         {"strip-window", [&] { app._load_proj_photos(QString::fromLatin1(kProject)); done = int(app._photo_data.size()); }},
         {"download-sequential", download_sequential},
         {"download-sequential-tuned", download_sequential},
@@ -182,7 +217,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--variant") {
         const std::string variant = argv[2];
         // As the program does at start-up; a plain one-at-a-time process does not.
-        if (variant.find("-sequential") == std::string::npos || variant.ends_with("-tuned")) {
+        if (variant.find("-sequential") == std::string::npos || variant.ends_with("-tuned") ||
+            variant.ends_with("-shrunk")) {
             user_export::keep_photo_buffers_for_reuse();
         }
         cloud::CloudSettings settings = DevServerProcess::settings_for_port(std::atoi(argv[3]));
@@ -219,6 +255,8 @@ int main(int argc, char** argv) {
     const auto run = [&](const char* variant) { return measure(argv[0], variant, server.port(), token, scratch.path()); };
     const Figures strip_seq = run("strip-sequential");
     const Figures strip_tuned = run("strip-sequential-tuned");
+    const Figures strip_shrunk = run("strip-sequential-shrunk");
+    const Figures decodes = run("decode-shrunk");
     const Figures strip_win = run("strip-window");
     const Figures down_seq = run("download-sequential");
     const Figures down_tuned = run("download-sequential-tuned");
@@ -230,6 +268,8 @@ int main(int argc, char** argv) {
     };
     row("strip, one at a time, full decode", strip_seq);
     row("strip, one at a time, full decode, tuned memory", strip_tuned);
+    row("strip, one at a time, shrink-on-load, tuned memory", strip_shrunk);
+    row("40 shrink-on-load decodes alone, one at a time", decodes);
     row("strip, window handler", strip_win);
     row("download, one at a time", down_seq);
     row("download, one at a time, tuned memory", down_tuned);
@@ -238,6 +278,13 @@ int main(int argc, char** argv) {
                 strip_seq.median_ms / strip_win.median_ms, down_seq.median_ms / down_win.median_ms);
     std::printf("against the one-at-a-time variants with tuned memory: strip %.1fx, download %.1fx\n",
                 strip_tuned.median_ms / strip_win.median_ms, down_tuned.median_ms / down_win.median_ms);
+    // Smaller decodes: full decode against shrink-on-load, both one at a time with the same
+    // memory settings. Parallel transfers: that shrink-on-load variant against the window.
+    const double floor_ms = decodes.cpu_ms / 2;
+    std::printf("strip: shrink-on-load %.1fx, parallel transfers %.1fx more\n",
+                strip_tuned.median_ms / strip_shrunk.median_ms, strip_shrunk.median_ms / strip_win.median_ms);
+    std::printf("strip against the two-core decode floor (CPU of the %d decodes / 2 = %.0f ms): %.2fx\n", kPhotos,
+                floor_ms, strip_win.median_ms / floor_ms);
     std::printf("peak memory: strip %.0f MB, download %.0f MB; bound %.0f MB (photos + 100 MB)\n", strip_win.peak_mb,
                 down_win.peak_mb, total_mb + 100);
     return strip_win.done == kPhotos && down_win.done == kPhotos ? 0 : 1;

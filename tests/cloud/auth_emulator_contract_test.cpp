@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
@@ -17,6 +18,14 @@ using cloud::json;
 constexpr const char* kProject = "demo-userexport";
 constexpr const char* kDomain = "vermessung.example";
 
+// CI=true, as CI services set it; "false", "0" and an empty value mean a local run.
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    if (ci == nullptr) return false;
+    const std::string value = ci;
+    return !value.empty() && value != "false" && value != "0";
+}
+
 class AuthEmulatorContract : public testing::Test {
 protected:
     void SetUp() override {
@@ -26,9 +35,12 @@ protected:
             if (const char* failed = std::getenv("FIREBASE_AUTH_EMULATOR_FAILED")) {
                 FAIL() << "The Firebase Authentication emulator did not start: " << failed;
             }
-            GTEST_SKIP() << "\n*** CONTRACT TEST SKIPPED: no Firebase Authentication emulator "
-                            "(FIREBASE_AUTH_EMULATOR is not set: npm could not install firebase-tools, or "
-                            "the emulator was not started with eval \"$(bash tools/auth-emulator.sh start)\"). ***\n";
+            const std::string why =
+                "no Firebase Authentication emulator (FIREBASE_AUTH_EMULATOR is not set: npm could not install "
+                "firebase-tools, or the emulator was not started with eval \"$(bash tools/auth-emulator.sh start)\")";
+            // A CI run that skips the contract would pass without it: there, a skip fails.
+            if (in_ci()) FAIL() << "The contract test must run in CI (CI=" << std::getenv("CI") << "): " << why;
+            GTEST_SKIP() << "\n*** CONTRACT TEST SKIPPED: " << why << ". ***\n";
         }
         base_ = base;
     }

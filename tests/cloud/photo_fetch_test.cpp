@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -120,15 +121,21 @@ TEST_F(PhotoFetch, StepsRunWhereAndWhenTheyShould) {
     server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"delay_ms", 150}});
     const std::thread::id caller = std::this_thread::get_id();
     std::mutex mutex;
+    std::condition_variable other_prepared;
     std::set<std::thread::id> preparing_threads;
     std::vector<std::size_t> prepared;
     std::vector<std::size_t> committed;
     bool commit_on_caller = false;
     cloud::PhotoSteps steps;
     steps.prepare = [&](std::size_t i, cloud::FetchedPhoto& p) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         preparing_threads.insert(std::this_thread::get_id());
+        // The first photo's preparation ends only after another one's, however late or
+        // early it arrives: preparing in listing order would leave this wait only at its
+        // time-out, with the first photo first.
+        if (i == 0) other_prepared.wait_for(lock, std::chrono::seconds(10), [&] { return !prepared.empty(); });
         prepared.push_back(i);
+        if (i != 0) other_prepared.notify_all();
         p.bytes += " prepared";
     };
     steps.commit = [&](std::size_t i, cloud::FetchedPhoto& p) {

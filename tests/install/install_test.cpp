@@ -106,6 +106,14 @@ class InstallTest : public QObject {
         Q_EMIT combo->activated(index);
     }
 
+    // Without a configured mapping, the demo's own goes where an installer puts one.
+    void install_demo_mapping() const {
+        const QString mapping = installed("36h11 rc/rc_to_standard_mapping.json");
+        if (!QFileInfo::exists(mapping)) {
+            QVERIFY(QFile::copy(QStringLiteral(SOURCE_TREE "/tools/demo_data/rc_to_standard_mapping.json"), mapping));
+        }
+    }
+
     static void select(App& app, const QString& project) {
         const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
@@ -235,6 +243,43 @@ private Q_SLOTS:
         program.waitForFinished(5000);
     }
 
+    // The installed program finds its settings file and its mapping folder beside itself,
+    // not in the working folder: started from an empty folder, with no variable pointing
+    // at the settings, it signs in with the demo account. A probe preloaded into it types
+    // into its window and reports what the window shows.
+    void installed_program_signs_in_from_another_folder() {
+        install_demo_mapping();
+        const QString elsewhere = tmp_.filePath(QStringLiteral("anderswo"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("USER_EXPORT_SETTINGS"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SIGN_IN_PROBE_PATH));
+        // In the sanitizer build the probe comes before the sanitizer's run-time library.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + ':') + QStringLiteral("verify_asan_link_order=0"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(elsewhere);
+        program.start(installed("user_export"), {});
+        QVERIFY(program.waitForStarted(10000));
+        if (!program.waitForFinished(120000)) program.kill();
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(out + err.right(2000)));
+        QMap<QString, QString> shown;
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            shown[line.section(QStringLiteral(": "), 0, 0)] = line.section(QStringLiteral(": "), 1);
+        }
+        // On failure the card says why (the settings file not found, say).
+        QVERIFY2(shown.value(QStringLiteral("status")).startsWith(QStringLiteral("6 Projekt(e)  ·  ")), qPrintable(out));
+        QCOMPARE(shown.value(QStringLiteral("projects")), QStringLiteral("6"));
+        QCOMPARE(shown.value(QStringLiteral("rc")), QStringLiteral("on"));
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
+
     // The demo account signs in; its projects load and the first one shows its preview
     // and its photos, the one that is no picture left out.
     void demo_sign_in_and_first_preview() {
@@ -256,11 +301,7 @@ private Q_SLOTS:
 
     // Each demo project shows what it is there for.
     void demo_projects_show_their_features() {
-        // Without a configured mapping, the demo's own goes where an installer puts one.
-        const QString mapping = installed("36h11 rc/rc_to_standard_mapping.json");
-        if (!QFileInfo::exists(mapping)) {
-            QVERIFY(QFile::copy(QStringLiteral(SOURCE_TREE "/tools/demo_data/rc_to_standard_mapping.json"), mapping));
-        }
+        install_demo_mapping();
         dialogs_.clear();
         auto app = start_window();
         QVERIFY2(app->_cb_id->isEnabled(), "the installed mapping was not found");

@@ -110,6 +110,7 @@ TEST(CsvExport, FieldsWithSeparatorsQuotesOrLineBreaksAreQuoted) {
         {"A;1", "tag36h11", "\"A;1\";;;;36h11"},
         {"A\"1", "x;tagy", "\"A\"\"1\";;;;\"x;y\""},
         {"A\n1", "fam\r\n", "\"A\n1\";;;;\"fam\r\n\""},
+        {"A\r1", "\r", "\"A\r1\";;;;\"\r\""},  // a carriage return alone
         {"\"", "\"", "\"\"\"\";;;;\"\"\"\""},
         {"A,1", "t'a g", "A,1;;;;t'a g"},  // commas and others stay raw
     };

@@ -73,13 +73,18 @@ private Q_SLOTS:
     }
 
     void first_failure_stops_the_download() {
-        backend->server.add_fault({{"path", "b.jpg$"}, {"regex", true}, {"status", 403},
+        // The second photo fails late, so that the third has arrived by then; it must still
+        // not be written.
+        backend->server.add_fault({{"path", "b.jpg$"}, {"regex", true}, {"status", 403}, {"delay_ms", 800},
                                    {"body", R"({"error": {"code": 403, "message": "Permission denied."}})"}});
-        // The third photo may arrive while the second fails; it must still not be written.
+        backend->server.clear_requests();
         w->dialogs.answers.push_back(target);
         press();
         const QString folder = target + "/fotos";
         QCOMPARE(files_in(folder), QStringList{"a.jpg"});
+        bool third_fetched = false;
+        for (const json& r : backend->server.requests()) third_fetched |= r["path"].get<std::string>().ends_with("c.jpg");
+        QVERIFY(third_fetched);
         QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 403")));
         QCOMPARE(last_box().kind, QStringLiteral("error"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));

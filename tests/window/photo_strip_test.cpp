@@ -34,6 +34,19 @@ QList<QLabel*> thumbnails(App& app) {
     return out;
 }
 
+// libvips keeps every object it made in a table of its own, so a leaked image stays
+// reachable and no leak checker reports it: the table is asked instead.
+int live_vips_images() {
+    int count = 0;
+    vips_object_map(
+        [](void* object, void* counter, void*) -> void* {
+            if (VIPS_IS_IMAGE(object)) ++*static_cast<int*>(counter);
+            return nullptr;
+        },
+        &count, nullptr);
+    return count;
+}
+
 PhotoViewer* open_viewer() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* v = qobject_cast<PhotoViewer*>(w); v && v->isVisible()) return v;
@@ -59,7 +72,11 @@ private Q_SLOTS:
         backend = std::make_unique<Backend>();
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
     }
-    void cleanup() { backend.reset(); }
+    void cleanup() {
+        backend.reset();
+        // The strip and the viewer keep Qt images only; every libvips image is gone.
+        QCOMPARE(live_vips_images(), 0);
+    }
 
     void undecodable_photos_are_left_out_but_counted() {
         backend->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));

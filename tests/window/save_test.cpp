@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "window_fixture.h"
@@ -95,13 +96,14 @@ private Q_SLOTS:
             QVERIFY(!bytes.contains('\r'));
             QCOMPARE(w->app->_status->text(), QStringLiteral("Gespeichert: export.out"));
         }
-        // The text report ends right after the closing rule; n lines have n - 1 line ends.
+        // The text report ends right after the closing rule: one line end fewer than the
+        // preview has lines, each a single line feed.
         choose(w->app->_cb_fmt, QStringLiteral("Human Readable"));
         w->dialogs.answers.push_back(dir.filePath(QStringLiteral("bericht.txt")));
         press_save();
         const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
         QVERIFY(report.endsWith(QByteArray(90, '=')));
-        QCOMPARE(report.count('\n'), report.split('\n').size() - 1);
+        QCOMPARE(report.count('\n'), qsizetype(w->app->_preview->document()->blockCount() - 1));
         // UTF-8 without a byte-order mark: the em dash as its three bytes.
         QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
     }

@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QtTest>
 
-#include "cloud/cloud_error.h"
 #include "window_fixture.h"
 
 using namespace window_testing;
@@ -33,7 +32,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");     // 0: no injected answer
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        const QString http400 = QStringLiteral("Fehler: ") + QString::fromStdString(cloud::HttpError(400, "").what());
+        const QString http400 = QStringLiteral("Fehler: HTTP-Fehler 400: Ungültige Anfrage");
         QTest::newRow("wrong password") << kUser << "falsch" << 0 << "" << "Benutzername oder Passwort falsch.";
         QTest::newRow("unknown user") << "niemand" << "x" << 0 << "" << "Benutzername oder Passwort falsch.";
         QTest::newRow("disabled") << "gesperrt" << "pw" << 0 << "" << "Account deaktiviert.";
@@ -56,6 +55,29 @@ private Q_SLOTS:
         QTest::newRow("error is text") << kUser << kPassword << 400 << R"({"error": "kaputt"})" << http400;
         QTest::newRow("message is object") << kUser << kPassword << 400 << R"({"error": {"message": {"a": 1}}})"
                                            << http400;
+        // A message that is no text is shown as it stands in the body.
+        QTest::newRow("message is a number") << kUser << kPassword << 400 << R"({"error": {"message": 42}})"
+                                             << "Fehler: 42";
+        QTest::newRow("message is true") << kUser << kPassword << 400 << R"({"error": {"message": true}})"
+                                         << "Fehler: true";
+        // Without a code, the failure's own text: every status that has a German name, and
+        // one that has none.
+        const std::pair<int, const char*> statuses[] = {
+            {401, "HTTP-Fehler 401: Nicht autorisiert"},
+            {403, "HTTP-Fehler 403: Zugriff verweigert"},
+            {404, "HTTP-Fehler 404: Nicht gefunden"},
+            {408, "HTTP-Fehler 408: Zeitüberschreitung der Anfrage"},
+            {429, "HTTP-Fehler 429: Zu viele Anfragen"},
+            {500, "HTTP-Fehler 500: Interner Serverfehler"},
+            {502, "HTTP-Fehler 502: Fehlerhaftes Gateway"},
+            {503, "HTTP-Fehler 503: Dienst nicht verfügbar"},
+            {504, "HTTP-Fehler 504: Zeitüberschreitung am Gateway"},
+            {418, "HTTP-Fehler 418"},
+        };
+        for (const auto& [status, text] : statuses) {
+            QTest::addRow("status %d without a code", status)
+                << kUser << kPassword << status << R"({"fehler": 1})" << QStringLiteral("Fehler: ") + QString::fromUtf8(text);
+        }
     }
     void refusals() {
         QFETCH(QString, user);
@@ -165,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(app._e_pass->text(), QStringLiteral("Passwort"));
         QCOMPARE(app._e_pass->echoMode(), QLineEdit::Normal);
         QVERIFY(app._ph_pass_active);
+        QCOMPARE(app._login_err->text(), QString());  // not the "Bitte warten…" of the sign-in
         QTest::mouseClick(app._btn_login, Qt::LeftButton);
         QCOMPARE(app._login_err->text(), QStringLiteral("Bitte Passwort eingeben."));
 

@@ -97,6 +97,8 @@ void App::_logout() {
     _e_pass->setText(QStringLiteral("Passwort"));
     _e_pass->setEchoMode(QLineEdit::Normal);
     _ph_pass_active = true;
+    // The card comes back without the message of the last sign-in ("Bitte warten…").
+    _login_err->clear();
     _login_frame->show();
     _login_frame->raise();
     _place_login_card();
