@@ -173,15 +173,14 @@ void render_process(const char* self, const std::string& render, const std::stri
 
 // Where a sign-in's time goes, step by step, for the first project: the listing fetched
 // and decoded, the text built, turned into the view's text, shown and drawn.
-void phases(user_export::App& app, const cloud::CloudSettings& settings) {
+void phases(user_export::App& app) {
     auto start = std::chrono::steady_clock::now();
     const auto lap = [&] {
         const double ms = ms_since(start);
         start = std::chrono::steady_clock::now();
         return ms;
     };
-    const shared::ProjectMap projects =
-        cloud::load_projects(settings, app._uid->toStdString(), app._token->toStdString());
+    const shared::ProjectMap projects = cloud::load_projects(*app._session);
     const double load = lap();
     shared::ProjectMap one;
     one.insert_or_assign(projects.begin()->first, projects.begin()->second);
@@ -232,7 +231,7 @@ int window_run(const Shape& shape, int port) {
             unit.push_back(ms_since(unit_start));
         }
         rss_kb = std::max(rss_kb, status_kb("/proc/self/status", "VmRSS:"));
-        if (i == kRuns - 1) phases(app, *loaded.settings);
+        if (i == kRuns - 1) phases(app);
         app._btn_logout->click();
         QApplication::processEvents();
     }

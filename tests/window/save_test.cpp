@@ -103,7 +103,7 @@ private Q_SLOTS:
         press_save();
         const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
         QVERIFY(report.endsWith(QByteArray(90, '=')));
-        QCOMPARE(report.count('\n'), qsizetype(w->app->_preview->document()->blockCount() - 1));
+        QCOMPARE(report.count('\n'), qsizetype(w->app->_preview->lineCount() - 1));
         // UTF-8 without a byte-order mark: the em dash as its three bytes.
         QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
     }
