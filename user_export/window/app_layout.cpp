@@ -302,6 +302,7 @@ QWidget* App::_build_login_card(QWidget* parent) {
     col->addWidget(_btn_login);
     col->addSpacing(6);
     _login_err = new MessageLine(inner);
+    _login_err->setTextFormat(Qt::PlainText);  // refusal codes come from the service
     _login_err->setStyleSheet(colours(BG_CARD, DANGER));
     _login_err->setFont(UI_FONT());
     _login_err->setWordWrap(true);
