@@ -168,7 +168,7 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
         std::size_t begin, end;
     };
     std::vector<Span> documents;
-    const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t end) {
+    const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
         if (key != "documents") return;
         documents.clear();
         if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { documents.push_back({b, e}); })) documents.clear();

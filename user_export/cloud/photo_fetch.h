@@ -61,7 +61,9 @@ void download_scan_photos(const CloudSettings& settings, const std::vector<std::
 
 inline void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                                  const TakePhoto& take, int max_parallel = 6) {
-    download_scan_photos(session, object_names, timeout_seconds, PhotoSteps{{}, {}, take, {}}, max_parallel);
+    PhotoSteps steps;
+    steps.take = take;
+    download_scan_photos(session, object_names, timeout_seconds, steps, max_parallel);
 }
 
 inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,

@@ -17,6 +17,9 @@ struct Utf8Sequence {
 // values past U+10FFFF and cut or stray bytes have length 0.
 Utf8Sequence read_utf8(std::string_view text, std::size_t at);
 
+// Appends the UTF-8 sequence of one code point.
+void append_utf8(std::string& out, char32_t cp);
+
 // Removes Unicode white space (blanks, tabs, line breaks, U+00A0, U+3000, ...) at both ends.
 std::string trim_unicode_space(std::string_view text);
 
