@@ -217,6 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const cloud::ServiceError& e) {
         tree_failure = e.what();
     }
+    // The tree parser takes a NUL byte for the end of the reply; the program's reader
+    // refuses one anywhere, as JSON does.
+    if (body.find('\0') != std::string::npos) {
+        FUZZ_CHECK(failure.has_value());
+        comparable = false;
+    }
     if (comparable) {
         FUZZ_CHECK(failure == tree_failure);
         if (!failure) FUZZ_CHECK(describe(projects) == describe(via_tree));

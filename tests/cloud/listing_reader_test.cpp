@@ -52,6 +52,7 @@ TEST(ListingText, RefusedAsTheParserRefusesIt) {
         {"broken literal in an unused member", R"({"documents": [], "x": tru})", "Antwort ist kein gültiges JSON."},
         {"number without digits after the point", R"({"x": 1.})", "Antwort ist kein gültiges JSON."},
         {"leading zero", R"({"x": 01})", "Antwort ist kein gültiges JSON."},
+        {"number beyond a double's range", R"({"x": -1e400})", "Antwort ist kein gültiges JSON."},
         {"invalid UTF-8 in an unused text", "{\"x\": \"\xC3\x28\"}", "Antwort ist kein gültiges JSON."},
         {"encoded surrogate in a text", "{\"x\": \"\xED\xA0\x80\"}", "Antwort ist kein gültiges JSON."},
         {"overlong encoding in a key", "{\"\xC0\xAF\": 1}", "Antwort ist kein gültiges JSON."},
@@ -108,7 +109,7 @@ TEST(ListingText, RepeatedKeysTakeTheirLastValue) {
 TEST(ListingText, EscapesByteOrderMarkAndNumbers) {
     const auto projects = decode("\xEF\xBB\xBF" R"( {"documents": [{"n\u0061me": "a\/Caf\u00e9 \ud83d\udcf7",
         "fields": {"rows": {"arrayValue": {"values": [{"mapValue": {"fields": {
-            "id": {"integerValue": -9223372036854775808}, "x": {"doubleValue": 1e400}, "y": {"doubleValue": -0.0},
+            "id": {"integerValue": -9223372036854775808}, "x": {"doubleValue": 1.7976931348623157e308}, "y": {"doubleValue": -0.0},
             "z": {"integerValue": 18446744073709551615}, "lat": {"integerValue": 18446744073709551616},
             "lon": {"doubleValue": 4.9e-324}, "alt": {"doubleValue": 1E-400},
             "family": {"stringValue": "tag36h11\u0000"}}}}]}}}}]} )");
@@ -116,7 +117,7 @@ TEST(ListingText, EscapesByteOrderMarkAndNumbers) {
     EXPECT_EQ(projects.begin()->first, "Café 📷");
     const auto& row = projects.begin()->second.rows.at(0);
     EXPECT_EQ(row.id, "-9223372036854775808");
-    EXPECT_EQ(row.x, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(row.x, std::numeric_limits<double>::max());
     ASSERT_TRUE(row.y.has_value());
     EXPECT_TRUE(*row.y == 0.0 && std::signbit(*row.y));
     EXPECT_EQ(row.z, 18446744073709551615.0);

@@ -3,6 +3,7 @@
 // decodes exactly as get_firestore_field and the record rules do on the parsed reply:
 // where a key repeats, its last value counts (at the place of its first appearance).
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -136,7 +137,7 @@ public:
     }
 
     // A number as JSON writes it: a whole number that fits 64 bits as it is, any other as a
-    // double (the nearest one; beyond the range an infinity or zero).
+    // double (the nearest one; below the range zero, beyond it refused).
     FieldValue number() {
         const char* start = p_;
         const bool negative = *p_ == '-';
@@ -180,8 +181,11 @@ public:
         double value = 0;
         const auto [end, ec] = std::from_chars(start, p_, value);
         if (ec == std::errc{} && end == p_) return FieldValue::number(value);
-        // Beyond the range of a double: parse_decimal gives the infinity or zero.
-        return FieldValue::number(*shared::parse_decimal(std::string_view(start, static_cast<std::size_t>(p_ - start))));
+        // Below the range of a double it is zero; beyond it the reply is refused, as
+        // the JSON parser of every other reply refuses it.
+        const double near = *shared::parse_decimal(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+        if (!std::isfinite(near)) throw NotJson{};
+        return FieldValue::number(near);
     }
 
     void literal(std::string_view word) {
