@@ -17,17 +17,12 @@
 #include <tuple>
 
 #include "window/photo_decoding.h"
+#include "../process_stats.h"
+
+using bench::status_kb;
 
 namespace {
 
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
 
 // Prints the decode's milliseconds, the size shown and the peak resident size in kB.
 int decode(const QString& file, const std::string& what) {

@@ -33,6 +33,11 @@
 #include "window/app.h"
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
+#include "../process_stats.h"
+
+using bench::cpu_ms;
+using bench::median;
+using bench::status_kb;
 
 namespace {
 
@@ -44,26 +49,8 @@ constexpr int kRuns = 5;
 constexpr const char* kUid = "uid-bench";
 constexpr const char* kProject = "Halle 3";
 
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
 
-double cpu_ms() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One object after the other, each decoded whole and scaled by Qt.
 void sequential_strip(const cloud::CloudSettings& settings, const std::string& token,

@@ -39,6 +39,11 @@
 #include "window/app.h"
 #include "window/export_entry.h"
 #include "window/memory_tuning.h"
+#include "../process_stats.h"
+
+using bench::cpu_ms;
+using bench::median;
+using bench::status_kb;
 
 namespace {
 
@@ -58,26 +63,8 @@ constexpr Shape kShapes[] = {{"10 x 10 000 points", "uid-ten", 10, 10'000},
 
 std::string email_of(const Shape& s) { return std::string(s.uid) + "@vermessung.example"; }
 
-long status_kb(const std::string& file, const char* field) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
 
-double cpu_ms() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
