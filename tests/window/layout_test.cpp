@@ -1,5 +1,5 @@
 // How the window is drawn, without a backend: the fonts each widget gets, the control bar
-// at the narrowest and the usual width, and Qt's own texts in German.
+// from the narrowest to a wide window, and Qt's own texts in German.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,10 +8,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QtTest>
 
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window/control_row.h"
 #include "window/photo_viewer.h"
 #include "window/theme.h"
 
@@ -91,20 +93,41 @@ private Q_SLOTS:
         QVERIFY(!info.bold());
     }
 
+    // Rows: the window's size; the project panel's width (0: as it starts); whether the
+    // buttons stand on a line of their own; whether the drop-downs show their choices whole.
     void control_bar_without_overlap_data() {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("narrowest") << QSize(800, 580);
-        QTest::newRow("between") << QSize(950, 640);
-        QTest::newRow("usual") << QSize(1100, 740);
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<bool>("wrapped");
+        QTest::addColumn<bool>("choices_whole");
+        QTest::newRow("narrowest") << QSize(800, 580) << 0 << true << true;
+        QTest::newRow("between") << QSize(950, 640) << 0 << true << true;
+        QTest::newRow("usual") << QSize(1100, 740) << 0 << false << true;
+        QTest::newRow("wide") << QSize(1400, 740) << 0 << false << true;
+        QTest::newRow("panel dragged wide") << QSize(800, 580) << 280 << true << false;
+        QTest::newRow("usual, panel dragged") << QSize(1100, 740) << 400 << true << true;
     }
     void control_bar_without_overlap() {
         QFETCH(QSize, size);
+        QFETCH(int, panel);
+        QFETCH(bool, wrapped);
+        QFETCH(bool, choices_whole);
         auto app = main_screen(size);
         QCOMPARE(app->size(), size);
+        if (panel > 0) {
+            QSplitter* split = nullptr;
+            for (QSplitter* s : app->findChildren<QSplitter*>()) {
+                if (s->orientation() == Qt::Horizontal) split = s;
+            }
+            split->setSizes({panel, size.width() - panel - 4});
+            QApplication::processEvents();
+        }
         QWidget* row = app->_cb_fmt->parentWidget();
         QList<QWidget*> items;
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) items << l;
-        items << app->_cb_fmt << app->_cb_unit << app->_cb_id << app->_btn_save << app->_btn_photos;
+        const QList<QComboBox*> choices{app->_cb_fmt, app->_cb_unit, app->_cb_id};
+        for (QComboBox* c : choices) items << c;
+        items << app->_btn_save << app->_btn_photos;
         QCOMPARE(items.size(), 8);
         for (QWidget* a : items) {
             QVERIFY2(row->rect().contains(a->geometry()), qPrintable(a->objectName() + a->metaObject()->className()));
@@ -114,14 +137,45 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1 overlaps %2").arg(a->geometry().x()).arg(b->geometry().x())));
             }
         }
-        // Buttons and labels are whole; at the usual width the drop-downs show their choices whole.
+        // Buttons and labels are whole, and the drop-downs show at least a letter and "…".
         for (QPushButton* b : {app->_btn_save, app->_btn_photos}) QVERIFY(b->width() >= b->sizeHint().width());
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
         }
-        if (size.width() >= 1100) {
-            for (QComboBox* c : {app->_cb_fmt, app->_cb_unit, app->_cb_id}) QVERIFY(c->width() >= c->sizeHint().width());
+        for (QComboBox* c : choices) {
+            auto* choice = static_cast<ChoiceBox*>(c);
+            QVERIFY2(choice->width() >= choice->least_width(), qPrintable(choice->currentText()));
+            if (choices_whole) QVERIFY2(choice->width() >= choice->width_for_longest_choice(), qPrintable(choice->currentText()));
         }
+        if (!choices_whole) QVERIFY(app->_cb_id->width() < static_cast<ChoiceBox*>(app->_cb_id)->width_for_longest_choice());
+
+        // The buttons follow the drop-downs on their line, or stand below them on a line of
+        // their own, from the left edge; the preview keeps its height either way.
+        const int choices_bottom = app->_cb_fmt->geometry().bottom();
+        if (wrapped) {
+            QVERIFY(app->_btn_save->geometry().top() > choices_bottom);
+            QCOMPARE(app->_btn_save->x(), app->_cb_fmt->x() - 4 - label_with(row, "ANZEIGE")->width());
+        } else {
+            QCOMPARE(app->_btn_save->geometry().center().y() / 2, app->_cb_fmt->geometry().center().y() / 2);
+            QVERIFY(app->_btn_save->x() > app->_cb_id->geometry().right());
+        }
+        QVERIFY2(app->_preview->parentWidget()->height() >= 120, qPrintable(QString::number(app->_preview->height())));
+    }
+
+    // A drop-down narrower than its choice shows the choice's beginning and "…".
+    void cut_choice_ends_in_ellipsis() {
+        auto app = main_screen({1100, 740});
+        auto* choice = static_cast<ChoiceBox*>(app->_cb_id);
+        choice->setCurrentText(QStringLiteral("ID RealityCapture"));
+        choice->setFixedWidth(choice->width_for_longest_choice());
+        QCOMPARE(choice->shown_text(), QStringLiteral("ID RealityCapture"));
+        for (int width : {choice->width_for_longest_choice() - 3, choice->least_width() + 30, choice->least_width()}) {
+            choice->setFixedWidth(width);
+            const QString shown = choice->shown_text();
+            QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.size() >= 2 && shown.startsWith(QStringLiteral("I")),
+                     qPrintable(shown));
+        }
+        QCOMPARE(choice->currentText(), QStringLiteral("ID RealityCapture"));
     }
 
     void qt_texts_in_german() {

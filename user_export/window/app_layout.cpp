@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayoutItem>
-#include <QResizeEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "window/app.h"
+#include "window/control_row.h"
 #include "window/handler_guard.h"
 #include "window/service_wait.h"
 #include "window/theme.h"
@@ -100,126 +99,14 @@ void style_splitter(QSplitter* splitter) {
     splitter->setContentsMargins(0, 0, 0, 0);
 }
 
-QComboBox* drop_down(QWidget* parent, const QStringList& choices) {
-    auto* combo = new QComboBox(parent);
+ChoiceBox* drop_down(QWidget* parent, const QStringList& choices) {
+    auto* combo = new ChoiceBox(parent);
     combo->addItems(choices);
     combo->setEditable(false);
     combo->setFont(UI_FONT());
     combo->ensurePolished();
     return combo;
 }
-
-// The control row. Its labels, drop-downs and buttons take their natural widths from the
-// left; when the row is narrower than they need, what gives way does so in this order,
-// so that nothing overlaps and every button and label stays whole: the drop-downs, from
-// their character widths down to their longest choice; then the blank part of the
-// labels; then the gaps after the drop-downs, down to 6 pixels; then the drop-downs
-// again, cutting their text, down to one character beside the arrow.
-class ControlRow : public QWidget {
-public:
-    explicit ControlRow(QWidget* parent) : QWidget(parent) {}
-
-    QHBoxLayout* grid = nullptr;
-
-    // A drop-down `chars` average characters wide beside its arrow, or as wide as its
-    // longest choice when that is wider.
-    void add_drop_down(QComboBox* combo, int chars) {
-        const int char_width = QFontMetrics(combo->font()).averageCharWidth();
-        const int longest = combo->sizeHint().width();
-        const int least = std::min(longest, char_width + 34);
-        drops_.push_back({combo, std::max(char_width * chars + 34, longest), longest, least});
-        grid->addWidget(combo);
-    }
-    // The blank part of a control label: it fills the label up to its 12 characters.
-    void add_label_room(int width) { add_room(rooms_, width, 0); }
-    // The gap after a drop-down.
-    void add_gap(int width) { add_room(gaps_, width, 6); }
-
-    void fit() {
-        int fixed = grid->contentsMargins().left() + grid->contentsMargins().right();
-        for (int i = 0; i < grid->count(); ++i) {
-            QLayoutItem* item = grid->itemAt(i);
-            const bool gives_way =
-                std::any_of(drops_.begin(), drops_.end(), [&](const Drop& d) { return d.combo == item->widget(); }) ||
-                std::any_of(rooms_.begin(), rooms_.end(), [&](const Room& r) { return r.spacer == item; }) ||
-                std::any_of(gaps_.begin(), gaps_.end(), [&](const Room& r) { return r.spacer == item; });
-            if (!gives_way && item->expandingDirections() == Qt::Orientations()) fixed += item->sizeHint().width();
-        }
-        int wanted = fixed;
-        for (const Drop& d : drops_) wanted += d.wide;
-        for (const Room& r : rooms_) wanted += r.wide;
-        for (const Room& r : gaps_) wanted += r.wide;
-        int excess = std::max(0, wanted - width());
-
-        std::vector<int> drop_widths;
-        for (const Drop& d : drops_) drop_widths.push_back(d.wide);
-        std::vector<int> room_widths;
-        for (const Room& r : rooms_) room_widths.push_back(r.wide);
-        std::vector<int> gap_widths;
-        for (const Room& r : gaps_) gap_widths.push_back(r.wide);
-        excess = shrink(drop_widths, [&](std::size_t i) { return drops_[i].fit; }, excess);
-        excess = shrink(room_widths, [&](std::size_t i) { return rooms_[i].least; }, excess);
-        excess = shrink(gap_widths, [&](std::size_t i) { return gaps_[i].least; }, excess);
-        shrink(drop_widths, [&](std::size_t i) { return drops_[i].least; }, excess);
-
-        for (std::size_t i = 0; i < drops_.size(); ++i) drops_[i].combo->setFixedWidth(drop_widths[i]);
-        for (std::size_t i = 0; i < rooms_.size(); ++i) {
-            rooms_[i].spacer->changeSize(room_widths[i], 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        }
-        for (std::size_t i = 0; i < gaps_.size(); ++i) {
-            gaps_[i].spacer->changeSize(gap_widths[i], 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        }
-        grid->invalidate();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        fit();
-    }
-
-private:
-    struct Drop {
-        QComboBox* combo;
-        int wide;   // its character width, or its longest choice
-        int fit;    // its longest choice
-        int least;  // one character beside the arrow
-    };
-    struct Room {
-        QSpacerItem* spacer;
-        int wide;
-        int least;
-    };
-
-    void add_room(std::vector<Room>& into, int width, int least) {
-        auto* room = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        into.push_back({room, width, std::min(width, least)});
-        grid->addSpacerItem(room);
-    }
-
-    // Takes up to `excess` pixels from `widths`, each in proportion to what it can give
-    // above its floor; returns what is still missing.
-    template <class Floor>
-    static int shrink(std::vector<int>& widths, Floor floor, int excess) {
-        int can_give = 0;
-        for (std::size_t i = 0; i < widths.size(); ++i) can_give += std::max(0, widths[i] - floor(i));
-        if (excess <= 0 || can_give <= 0) return excess;
-        const int taken = std::min(excess, can_give);
-        int left = taken;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            const int give = std::max(0, widths[i] - floor(i));
-            const int cut = i + 1 == widths.size() ? std::min(left, give)
-                                                    : std::min(left, (give * taken + can_give - 1) / can_give);
-            widths[i] -= cut;
-            left -= cut;
-        }
-        return excess - (taken - left);
-    }
-
-    std::vector<Drop> drops_;
-    std::vector<Room> rooms_;
-    std::vector<Room> gaps_;
-};
 
 }  // namespace
 
@@ -415,48 +302,32 @@ QWidget* App::_build_right_side(QWidget* parent) {
 
 QWidget* App::_build_control_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_CARD);
-    // One row: label, drop-down, label, drop-down, … with the gaps of a grid row whose
-    // columns take their natural widths; the space after the last button stays empty.
+    // Label, drop-down, label, drop-down, … at their natural widths from the left, with
+    // the gaps of a grid row; the space after the last button stays empty.
     auto* row = new ControlRow(bar);
     paint(row, BG_CARD);
     column_of(bar)->addWidget(row);
-    QHBoxLayout* grid = row->grid = new QHBoxLayout(row);
-    grid->setContentsMargins(14, 10, 14, 10);
-    grid->setSpacing(0);
 
-    // A control label, 12 characters wide.
-    auto lbl = [&](const QString& text) {
-        QLabel* l = label(row, text, FG_LABEL, BG_CARD, ui_font(8, true));
-        grid->addWidget(l);
-        row->add_label_room(std::max(0, QFontMetrics(l->font()).averageCharWidth() * 12 - l->sizeHint().width()));
+    const auto lbl = [&](const QString& text) {
+        row->add_label(label(row, text, FG_LABEL, BG_CARD, ui_font(8, true)), 12);
     };
-    auto padded = [&](QWidget* w, int left, int right) {
-        grid->addSpacing(left);
-        grid->addWidget(w);
-        grid->addSpacing(right);
-    };
-    auto choice = [&](QComboBox* combo, int chars) {
-        grid->addSpacing(4);
-        row->add_drop_down(combo, chars);
-        row->add_gap(16);
-    };
-
     lbl(QStringLiteral("ANZEIGE"));
-    _cb_fmt = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")});
-    choice(_cb_fmt, 16);
+    ChoiceBox* format = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")});
+    row->add_choice(format, 16, 4, 16);
     lbl(QStringLiteral("EINHEIT"));
-    _cb_unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")});
-    choice(_cb_unit, 8);
+    ChoiceBox* unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")});
+    row->add_choice(unit, 8, 4, 16);
     lbl(QStringLiteral("ID-FORMAT"));
-    _cb_id = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")});
-    _cb_id->setEnabled(!_rc_mapping.empty());
-    choice(_cb_id, 16);
+    ChoiceBox* id_format = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")});
+    id_format->setEnabled(!_rc_mapping.empty());
+    row->add_choice(id_format, 16, 4, 16);
+    _cb_fmt = format;
+    _cb_unit = unit;
+    _cb_id = id_format;
     _btn_save = new QPushButton(QStringLiteral("Speichern…"), row);
-    padded(_btn_save, 4, 4);
+    row->add_button(_btn_save, 4, 4);
     _btn_photos = new QPushButton(QStringLiteral("📷 Fotos…"), row);
-    padded(_btn_photos, 4, 0);
-    grid->addStretch(1);
-    row->fit();
+    row->add_button(_btn_photos, 4, 0);
     return bar;
 }
 

@@ -70,7 +70,7 @@ QPushButton:hover { background-color: %ACCENT_HV%; }
 
 QComboBox {
   background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
-  padding: 3px 22px 3px 6px; selection-background-color: %ACCENT%;
+  padding: 3px 4px 3px 6px; selection-background-color: %ACCENT%;
 }
 QComboBox:disabled { background-color: %BG_INPUT%; color: %FG_SUB%; }
 QComboBox::drop-down { border: 0px; width: 18px; subcontrol-origin: border; subcontrol-position: top right; }
