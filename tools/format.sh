@@ -29,4 +29,7 @@ while IFS= read -r -d '' f; do
 done < <(git ls-files -z -- '*.cpp' '*.h')
 
 (( ${#files[@]} )) || exit 0
-printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file "${mode[@]}"
+if ! printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file "${mode[@]}"; then
+  [[ ${mode[0]} == --dry-run ]] && echo "format: the files named above are not laid out; run tools/format.sh" >&2
+  exit 1
+fi
