@@ -24,7 +24,7 @@ fi
 files=()
 while IFS= read -r -d '' f; do
   [[ $f == build/* || $f == */build/* ]] && continue
-  head -n 3 -- "$f" | grep -q 'Do not edit' && continue
+  [[ $(head -n 3 -- "$f") == *"Do not edit"* ]] && continue
   files+=("$f")
 done < <(git ls-files -z -- '*.cpp' '*.h')
 
