@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the demo need on Debian 12, and nothing twice.
+# Installs what building, testing, formatting and the demo need on Debian 12, and nothing twice.
 # Usage: tools/setup.sh [--demo] [--screenshots]
 #   --demo          adds what the window needs on a display (X11 or Wayland)
 #   --screenshots   adds a virtual display and the tools that take the README's pictures
@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libglx-dev
   libcurl4-openssl-dev libvips-dev nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   locales
   fonts-dejavu-core fonts-noto-color-emoji
 )

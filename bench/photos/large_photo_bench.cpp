@@ -65,7 +65,7 @@ bool write_jpeg(const QString& path, bool progressive) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (!user_export::probe_image_decoding(argv[0])) {
-        std::fprintf(stderr, "libvips with a JPEG loader is missing\n");
+        std::fprintf(stderr, "large_photo_bench: libvips with a JPEG loader is missing\n");
         return 1;
     }
     if (argc == 4 && std::string(argv[1]) == "--decode") return decode(QString::fromLocal8Bit(argv[2]), argv[3]);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::printf("Generating two JPEGs of 15000 x 10000 …\n");
     std::fflush(stdout);
     if (!write_jpeg(baseline, false) || !write_jpeg(progressive, true)) {
-        std::fprintf(stderr, "generating failed: %s\n", vips_error_buffer());
+        std::fprintf(stderr, "large_photo_bench: generating failed: %s\n", vips_error_buffer());
         return 1;
     }
     std::printf("baseline %.1f MB, progressive %.1f MB\n\n", QFile(baseline).size() / 1048576.0,
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         child.waitForFinished(-1);
         const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
         if (child.exitCode() != 0 || f.size() != 3) {
-            std::fprintf(stderr, "%s failed\n", label);
+            std::fprintf(stderr, "large_photo_bench: %s failed\n", label);
             return 1;
         }
         std::printf("%-40s %8s %10s %12.0f\n", label, qPrintable(f[0]), qPrintable(f[1]), f[2].toDouble() / 1024.0);

@@ -176,7 +176,7 @@ Figures measure(const char* self, const std::string& variant, int port, const st
     const QStringList fields = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
     Figures f;
     if (child.exitCode() != 0 || fields.size() != 2 * kRuns + 2) {
-        std::fprintf(stderr, "%s failed: %s\n", variant.c_str(), child.readAllStandardError().constData());
+        std::fprintf(stderr, "photo_bench: %s failed: %s\n", variant.c_str(), child.readAllStandardError().constData());
         return f;
     }
     std::vector<double> ms;
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     if (!user_export::probe_image_decoding(argv[0])) {
-        std::fprintf(stderr, "libvips with a JPEG loader is missing\n");
+        std::fprintf(stderr, "photo_bench: libvips with a JPEG loader is missing\n");
         return 1;
     }
     if (argc == 6 && std::string(argv[1]) == "--variant") {

@@ -206,8 +206,8 @@ int window_run(const Shape& shape, int port) {
         QApplication::processEvents();
         sign_in.push_back(ms_since(start));
         if (app._lb_proj->count() != shape.projects || app._preview_text.size() < shape.points * 40) {
-            std::fprintf(stderr, "sign-in did not show the account: %s %s\n", qPrintable(app._login_err->text()),
-                         qPrintable(app._status->text()));
+            std::fprintf(stderr, "startup_bench: sign-in did not show the account: %s %s\n",
+                         qPrintable(app._login_err->text()), qPrintable(app._status->text()));
             return 1;
         }
         for (int u = 0; u < 3; ++u) {

@@ -163,7 +163,7 @@ TEST(Render, BadUsageExitsWithTwo) {
     for (const auto& args : cases) {
         const RenderRun run = render(args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.rfind("Aufruf: render", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("usage: render", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
     }
 }

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Aufruf: render --listing DATEI --format txt|csv --unit m|cm|mm [--project NAME]... "
-    "[--mapping DATEI] [--user NAME]\n";
+    "usage: render --listing FILE --format txt|csv --unit m|cm|mm [--project NAME]... "
+    "[--mapping FILE] [--user NAME]\n";
 
 struct Options {
     std::string listing;
@@ -58,10 +58,10 @@ struct Failure {
 
 shared::ProjectMap read_listing(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw Failure{"Datei nicht lesbar: " + path};
+    if (!in) throw Failure{"render: cannot read " + path};
     std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
     in.seekg(0);
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) throw Failure{"Datei nicht lesbar: " + path};
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) throw Failure{"render: cannot read " + path};
     shared::ProjectMap projects;
     try {
         cloud::decode_listing_page(text, projects);
@@ -76,7 +76,7 @@ shared::ProjectMap pick(shared::ProjectMap all, const std::vector<std::string>& 
     shared::ProjectMap chosen;
     for (const auto& name : names) {
         const shared::ProjectRecord* record = all.find(name);
-        if (record == nullptr) throw Failure{"Projekt nicht in der Liste: " + name};
+        if (record == nullptr) throw Failure{"render: project not in the listing: " + name};
         chosen.insert_or_assign(name, *record);
     }
     return chosen;
@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
     } catch (const Failure& f) {
         std::cerr << f.message << "\n";
     } catch (const std::exception& e) {
-        // Export errors and listing decode errors carry their German message text.
-        std::cerr << e.what() << "\n";
+        // Export and mapping errors carry their German message text.
+        std::cerr << "render: " << e.what() << "\n";
     }
     return 1;
 }

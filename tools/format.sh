@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Lays out every tracked C++ source with the repository's .clang-format.
+# Usage: tools/format.sh [--check]
+#   --check   changes nothing; names the files that are not laid out and exits 1 if any
+# Generated files (user_export/cloud/unicode_tables.inc and any file marked "Do not edit")
+# and build trees are left alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=(-i)
+case "${1:-}" in
+  "") ;;
+  --check) mode=(--dry-run -Werror) ;;
+  *) echo "usage: tools/format.sh [--check]" >&2; exit 2 ;;
+esac
+
+# Debian 12's clang-format is version 14; other versions lay out some lines differently.
+formatter=$(command -v clang-format-14 || command -v clang-format || true)
+if [[ -z $formatter ]]; then
+  echo "format: clang-format missing (tools/setup.sh installs it)" >&2
+  exit 2
+fi
+
+files=()
+while IFS= read -r -d '' f; do
+  [[ $f == build/* || $f == */build/* ]] && continue
+  [[ $(head -n 3 -- "$f") == *"Do not edit"* ]] && continue
+  files+=("$f")
+done < <(git ls-files -z -- '*.cpp' '*.h')
+
+(( ${#files[@]} )) || exit 0
+if ! printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file "${mode[@]}"; then
+  [[ ${mode[0]} == --dry-run ]] && echo "format: the files named above are not laid out; run tools/format.sh" >&2
+  exit 1
+fi
