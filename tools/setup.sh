@@ -18,7 +18,7 @@ for arg in "$@"; do
   case "$arg" in
     --demo) packages+=(qt6-qpa-plugins qt6-wayland xauth) ;;
     --screenshots) packages+=(qt6-qpa-plugins xvfb xauth xdotool imagemagick) ;;
-    *) echo "usage: tools/setup.sh [--demo] [--screenshots]" >&2; exit 2 ;;
+    *) echo "Aufruf: tools/setup.sh [--demo] [--screenshots]" >&2; exit 2 ;;
   esac
 done
 
