@@ -57,8 +57,9 @@ void sequential_strip(const cloud::CloudSettings& settings, const std::string& t
                       std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         QImage full;
         if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
         thumbs.push_back(full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -71,8 +72,9 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
                              std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         auto thumb = user_export::decode_shrunk(bytes, 130, 97);
         if (!thumb) continue;
         thumbs.push_back(std::move(*thumb));
@@ -82,8 +84,8 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
 
 void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
     QDir().mkpath(folder);
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name,size)", 30)) {
-        const std::string name = item["name"];
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::download, 30).names_before_unnamed()) {
         const std::string bytes = cloud::download_scan_photo(settings, name, token, 30);
         QSaveFile file(QDir(folder).filePath(QString::fromStdString(name.substr(name.rfind('/') + 1))));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
@@ -121,8 +123,10 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     // The photos in memory once, for the decodes alone.
     std::vector<std::string> fetched;
     if (variant == "decode-shrunk") {
-        for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-            fetched.push_back(cloud::download_scan_photo(settings, item["name"], token, 10));
+        for (const std::string& name : cloud::list_scan_photos(settings, kUid, token, kProject,
+                                                               cloud::PhotoListingUse::strip, 10)
+                                           .names_before_unnamed()) {
+            fetched.push_back(cloud::download_scan_photo(settings, name, token, 10));
         }
     }
     const std::map<std::string, std::function<void()>> runs = {

@@ -159,7 +159,7 @@ TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
         EXPECT_STREQ(e.what(), "Der Dokumentenspeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
     }
     try {
-        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", "items(name)", 5);
+        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::strip, 5);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
         EXPECT_STREQ(e.what(), "Der Fotospeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");

@@ -99,9 +99,10 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
                    .arg(quoted(project), plain_text(folder, 400)));
         return;
     }
-    std::vector<cloud::json> items;
+    cloud::PhotoListing listing;
     try {
-        items = cloud::list_scan_photos(session_, project, "items(name,size)", cloud::kRequestTimeoutSeconds);
+        listing = cloud::list_scan_photos(session_, project, cloud::PhotoListingUse::download,
+                                          cloud::kRequestTimeoutSeconds);
     } catch (const std::exception& e) {
         // Once a renewal was refused this comes at once, without a request, for every
         // later project: each of them is named, their export files are still written.
@@ -115,14 +116,13 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
     std::vector<QString> shown_names;
     UniqueNames taken;
     const QDir target(folder);
-    for (const cloud::json& item : items) {
-        std::string object_name;
-        try {
-            object_name = cloud::photo_object_name(item);
-        } catch (const std::exception& e) {
-            failed(QStringLiteral("Fotos von %1: Fehler: %2").arg(quoted(project), error_text(e)));
+    for (cloud::ListedPhoto& item : listing.items) {
+        if (!item.problem.empty()) {
+            failed(QStringLiteral("Fotos von %1: Fehler: %2")
+                       .arg(quoted(project), plain_text(QString::fromStdString(item.problem), 1000)));
             continue;
         }
+        std::string object_name = std::move(item.name);
         const QString file_name = photo_file_name(object_name);
         if (!is_safe_file_name(file_name)) {
             progress_.line(QStringLiteral("  übersprungen (kein Dateiname im Ordner): %1")
@@ -352,7 +352,7 @@ int run(int argc, char** argv) {
                                                    cloud::login_firebase(*settings.settings, user, *source.password));
     } catch (const cloud::HttpError& e) {
         forget_password(*source.password);
-        const auto code = refusal_code(e.body());
+        const auto code = cloud::sign_in_refusal_code(e.body());
         say(plain_text(code ? refusal_text(*code) : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())),
                        1000));
         return kRefused;

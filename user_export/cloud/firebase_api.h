@@ -65,17 +65,36 @@ std::string percent_encode(const std::string& text);
 // "users/{uid}/{project with blanks as _}/scan_photos/"
 std::string photo_prefix(const std::string& uid, const std::string& proj_name);
 
-// Listing items ({"name": ..., ...}) of one project's photos, following every page.
-// `field_mask` is "items(name)" or "items(name,size)"; ",nextPageToken" is added.
-std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
-                                   const std::string& token, const std::string& proj_name,
-                                   const std::string& field_mask, int timeout_seconds);
-std::vector<json> list_scan_photos(Session& session, const std::string& proj_name, const std::string& field_mask,
-                                   int timeout_seconds);
+// Which listing a caller wants: the strip asks the service for the names only, the
+// download for their sizes as well.
+enum class PhotoListingUse { strip, download };
 
-// The "name" of one listing item, the object's full name. Throws ServiceError when the
-// item has none or it is not a text.
-std::string photo_object_name(const json& item);
+// One item of a photo listing: the object's full name, or, for an item without a name
+// or with one that is not a text, the German message that says so.
+struct ListedPhoto {
+    std::string name;
+    std::string problem;  // empty for an item with a name
+};
+
+// One project's photo listing, in reply order, every item counted.
+struct PhotoListing {
+    std::vector<ListedPhoto> items;
+
+    // The names of the items before the first one without a name.
+    std::vector<std::string> names_before_unnamed() const;
+    // ServiceError with the problem of the first item without a name, if there is one.
+    void throw_if_unnamed() const;
+};
+
+// The listing of one project's photos, following every page.
+PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
+                              const std::string& proj_name, PhotoListingUse use, int timeout_seconds);
+PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use,
+                              int timeout_seconds);
+
+// The message code of a refused sign-in's body {"error": {"message": CODE}} (a number or
+// other plain value as its JSON text), or none when the body has not that shape.
+std::optional<std::string> sign_in_refusal_code(const std::string& body);
 
 // The bytes of one object.
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
