@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
 #include "fuzz_check.h"
 #include "window/sign_in_refusal.h"
 

@@ -26,14 +26,15 @@
 #include <thread>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "../process_stats.h"
+#include "cloud/photo_storage.h"
+#include "cloud/reply_json.h"
 #include "devserver_process.h"
 #include "photo_maker.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
-#include "../process_stats.h"
 
 using bench::cpu_ms;
 using bench::median;

@@ -30,8 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "../process_stats.h"
 #include "cloud/http_transfer.h"
+#include "cloud/listing_reader.h"
+#include "cloud/project_documents.h"
 #include "devserver_process.h"
 #include "heap_counter.h"
 #include "listing_maker.h"
@@ -39,7 +41,6 @@
 #include "window/app.h"
 #include "window/export_entry.h"
 #include "window/memory_tuning.h"
-#include "../process_stats.h"
 
 using bench::cpu_ms;
 using bench::median;

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <memory>
 
-#include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
+#include "cloud/url_target.h"
 #include "devserver_process.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/sign_in.h"
 #include "devserver_process.h"
 
 namespace {

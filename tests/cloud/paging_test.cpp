@@ -3,7 +3,9 @@
 
 #include <memory>
 
-#include "cloud/firebase_api.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
 #include "devserver_process.h"
 
 namespace {

@@ -8,8 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
+#include "cloud/sign_in.h"
 #include "devserver_process.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "cloud/listing_pages.h"
 
-#include "cloud/firebase_api.h"
+#include "cloud/url_target.h"
 
 namespace cloud {
 

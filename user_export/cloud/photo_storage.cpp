@@ -1,8 +1,10 @@
-#include "cloud/firebase_api.h"
+#include "cloud/photo_storage.h"
+
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
 #include "cloud/storage_request.h"
+#include "cloud/url_target.h"
 
 namespace cloud {
 namespace {
@@ -72,25 +74,6 @@ HttpResponse checked_storage_reply(HttpResponse response) {
         throw HttpError(response.status, std::move(response.body));
     }
     return response;
-}
-
-std::string percent_encode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
 }
 
 std::string photo_prefix(const std::string& uid, const std::string& proj_name) {

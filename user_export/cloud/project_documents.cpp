@@ -1,5 +1,8 @@
-#include "cloud/firebase_api.h"
+#include "cloud/project_documents.h"
+
+#include "cloud/firebase_request.h"
 #include "cloud/listing_pages.h"
+#include "cloud/listing_reader.h"
 
 namespace cloud {
 

@@ -1,4 +1,6 @@
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
+
+#include "cloud/firebase_request.h"
 #include "cloud/reply_json.h"
 #include "cloud/unicode_text.h"
 

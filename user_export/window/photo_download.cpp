@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/failure_text.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
 #include "window/app.h"
 #include "window/failure_text.h"
 #include "window/handler_guard.h"

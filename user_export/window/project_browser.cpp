@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "cloud/project_documents.h"
 #include "shared/export_error.h"
 #include "window/app.h"
 #include "window/dialogs.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
 #include "window/app.h"
 #include "window/service_wait.h"
 #include "window/sign_in_refusal.h"
