@@ -38,8 +38,8 @@
 #include "heap_counter.h"
 #include "listing_maker.h"
 #include "scripted_dialogs.h"
+#include "shared/text_report.h"
 #include "window/app.h"
-#include "window/export_entry.h"
 #include "window/memory_tuning.h"
 
 using bench::cpu_ms;
@@ -173,7 +173,7 @@ void phases(user_export::App& app) {
     shared::ProjectMap one;
     one.insert_or_assign(projects.begin()->first, projects.begin()->second);
     lap();
-    const std::string text = user_export::build_txt("bench", one, "m", nullptr);
+    const std::string text = shared::build_txt_content("bench", one, "m", nullptr);
     const double build = lap();
     const QString shown = QString::fromStdString(text);
     const double convert = lap();

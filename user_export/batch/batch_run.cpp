@@ -20,8 +20,9 @@
 #include "cloud/project_documents.h"
 #include "cloud/session.h"
 #include "cloud/sign_in.h"
+#include "shared/csv_export.h"
 #include "shared/rc_mapping.h"
-#include "window/export_entry.h"
+#include "shared/text_report.h"
 #include "window/export_file.h"
 #include "window/failure_text.h"
 #include "window/photo_file_names.h"
@@ -63,8 +64,8 @@ private:
     std::string export_text(const shared::ProjectMap& projects) const {
         const shared::RcMapping* mapping = o_.rc_ids ? &mapping_ : nullptr;
         const std::string unit = o_.unit.toStdString();
-        return o_.text_report ? build_txt(o_.user.toStdString(), projects, unit, mapping)
-                              : build_csv(projects, unit, mapping);
+        return o_.text_report ? shared::build_txt_content(o_.user.toStdString(), projects, unit, mapping)
+                              : shared::build_csv_content(projects, unit, mapping);
     }
     bool write_export(const QString& file_name, const std::string& text);
     void download_photos(const std::string& project, const QString& folder_name);

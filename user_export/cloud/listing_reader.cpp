@@ -16,7 +16,7 @@
 #include "cloud/reply_json.h"
 #include "cloud/unicode_text.h"
 #include "shared/export_error.h"
-#include "shared/units.h"
+#include "shared/firestore_rows.h"
 
 namespace cloud {
 namespace {
