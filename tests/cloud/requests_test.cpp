@@ -169,6 +169,29 @@ TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
     EXPECT_TRUE(seen);
 }
 
+// The code a refused sign-in's body carries, read by the shape alone; any other shape
+// gives none, and the caller shows the failure's own message.
+TEST(SignInRefusalCode, ReadOnlyFromErrorMessage) {
+    struct Case {
+        const char* body;
+        std::optional<std::string> code;
+    };
+    for (const Case& c : {Case{R"({"error": {"code": 400, "message": "USER_DISABLED"}})", "USER_DISABLED"},
+                          Case{R"({"error": {"message": ""}})", ""},
+                          Case{R"({"error": {"message": 17}})", "17"},
+                          Case{R"({"error": {"message": true}})", "true"},
+                          Case{R"({"error": {"message": null}})", std::nullopt},
+                          Case{R"({"error": {"message": {"x": 1}}})", std::nullopt},
+                          Case{R"({"error": {"message": ["A"]}})", std::nullopt},
+                          Case{R"({"error": "USER_DISABLED"})", std::nullopt},
+                          Case{R"({"message": "USER_DISABLED"})", std::nullopt},
+                          Case{R"(["error"])", std::nullopt},
+                          Case{"<html>Bad Gateway</html>", std::nullopt},
+                          Case{"", std::nullopt}}) {
+        EXPECT_EQ(cloud::sign_in_refusal_code(c.body), c.code) << c.body;
+    }
+}
+
 TEST_F(Requests, SignInWithWrongApiKeyIsRefused) {
     auto s = settings();
     s.API_KEY = "AIzaFalsch";
