@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "cloud/cloud_error.h"
-#include "cloud/firebase_api.h"
+#include "cloud/listing_reader.h"
+#include "cloud/project_documents.h"
 #include "cloud/reply_json.h"
 #include "fuzz_check.h"
 #include "shared/csv_export.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shared/units.h"
+#include "shared/stored_time.h"
 
 namespace {
 

@@ -26,14 +26,15 @@
 #include <thread>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "../process_stats.h"
+#include "cloud/photo_storage.h"
+#include "cloud/reply_json.h"
 #include "devserver_process.h"
 #include "photo_maker.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
-#include "../process_stats.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -57,8 +58,9 @@ void sequential_strip(const cloud::CloudSettings& settings, const std::string& t
                       std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         QImage full;
         if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
         thumbs.push_back(full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -71,8 +73,9 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
                              std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-        std::string bytes = cloud::download_scan_photo(settings, item["name"], token, 10);
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         auto thumb = user_export::decode_shrunk(bytes, 130, 97);
         if (!thumb) continue;
         thumbs.push_back(std::move(*thumb));
@@ -82,8 +85,8 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
 
 void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
     QDir().mkpath(folder);
-    for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name,size)", 30)) {
-        const std::string name = item["name"];
+    for (const std::string& name :
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::download, 30).names_before_unnamed()) {
         const std::string bytes = cloud::download_scan_photo(settings, name, token, 30);
         QSaveFile file(QDir(folder).filePath(QString::fromStdString(name.substr(name.rfind('/') + 1))));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
@@ -121,8 +124,10 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     // The photos in memory once, for the decodes alone.
     std::vector<std::string> fetched;
     if (variant == "decode-shrunk") {
-        for (const cloud::json& item : cloud::list_scan_photos(settings, kUid, token, kProject, "items(name)", 10)) {
-            fetched.push_back(cloud::download_scan_photo(settings, item["name"], token, 10));
+        for (const std::string& name : cloud::list_scan_photos(settings, kUid, token, kProject,
+                                                               cloud::PhotoListingUse::strip, 10)
+                                           .names_before_unnamed()) {
+            fetched.push_back(cloud::download_scan_photo(settings, name, token, 10));
         }
     }
     const std::map<std::string, std::function<void()>> runs = {

@@ -30,16 +30,17 @@
 #include <string>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "../process_stats.h"
 #include "cloud/http_transfer.h"
+#include "cloud/listing_reader.h"
+#include "cloud/project_documents.h"
 #include "devserver_process.h"
 #include "heap_counter.h"
 #include "listing_maker.h"
 #include "scripted_dialogs.h"
+#include "shared/text_report.h"
 #include "window/app.h"
-#include "window/export_entry.h"
 #include "window/memory_tuning.h"
-#include "../process_stats.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -172,7 +173,7 @@ void phases(user_export::App& app) {
     shared::ProjectMap one;
     one.insert_or_assign(projects.begin()->first, projects.begin()->second);
     lap();
-    const std::string text = user_export::build_txt("bench", one, "m", nullptr);
+    const std::string text = shared::build_txt_content("bench", one, "m", nullptr);
     const double build = lap();
     const QString shown = QString::fromStdString(text);
     const double convert = lap();

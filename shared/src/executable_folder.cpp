@@ -2,7 +2,7 @@
 #include <string>
 #include <system_error>
 
-#include "shared/rc_mapping.h"
+#include "shared/executable_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>

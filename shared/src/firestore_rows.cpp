@@ -2,6 +2,7 @@
 #include <string>
 
 #include "shared/export_error.h"
+#include "shared/firestore_rows.h"
 #include "shared/units.h"
 #include "value_text.h"
 

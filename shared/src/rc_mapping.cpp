@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/executable_folder.h"
 #include "utf8.h"
 
 namespace shared {

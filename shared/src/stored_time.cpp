@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "shared/units.h"
+#include "shared/stored_time.h"
 
 namespace shared {
 

@@ -5,7 +5,7 @@
 
 #include "export_cells.h"
 #include "number_chars.h"
-#include "shared/units.h"
+#include "shared/stored_time.h"
 
 namespace shared {
 

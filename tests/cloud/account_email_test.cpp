@@ -2,7 +2,7 @@
 // blanks to "_", then the domain.
 #include <gtest/gtest.h>
 
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
 #include "cloud/unicode_text.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // and the photo prefix.
 #include <gtest/gtest.h>
 
-#include "cloud/firebase_api.h"
+#include "cloud/photo_storage.h"
+#include "cloud/url_target.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <random>
 #include <string>
 
-#include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
+#include "cloud/reply_json.h"
 #include "cloud/session.h"
+#include "cloud/sign_in.h"
 
 namespace {
 

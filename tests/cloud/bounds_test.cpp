@@ -7,9 +7,12 @@
 #include <fstream>
 #include <memory>
 
-#include "cloud/firebase_api.h"
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
+#include "cloud/url_target.h"
 #include "devserver_process.h"
 
 namespace {
@@ -159,7 +162,7 @@ TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
         EXPECT_STREQ(e.what(), "Der Dokumentenspeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
     }
     try {
-        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", "items(name)", 5);
+        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::strip, 5);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
         EXPECT_STREQ(e.what(), "Der Fotospeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");

@@ -5,7 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/sign_in.h"
 #include "devserver_process.h"
 
 namespace {
@@ -58,7 +61,9 @@ TEST_P(Failures, MapToTheirKind) {
             cloud::firebase_request(s.FS_BASE() + "/users/" + kUid + "/projects", std::nullopt, token, c.timeout_seconds);
         };
     } else if (std::string(c.operation) == "list") {
-        call = [&] { cloud::list_scan_photos(s, kUid, token, "Halle 3", "items(name)", c.timeout_seconds); };
+        call = [&] {
+            cloud::list_scan_photos(s, kUid, token, "Halle 3", cloud::PhotoListingUse::strip, c.timeout_seconds);
+        };
     } else {
         call = [&] { EXPECT_EQ(cloud::download_scan_photo(s, kPhoto, token, c.timeout_seconds), kPhotoBytes); };
     }
@@ -139,7 +144,7 @@ TEST(Unreachable, RefusedConnectionIsServiceErrorNamingTheHost) {
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { cloud::login_firebase(s, "a", "b"); },
              [&] { cloud::load_projects(s, "u", "t"); },
-             [&] { cloud::list_scan_photos(s, "u", "t", "P", "items(name)", 2); },
+             [&] { cloud::list_scan_photos(s, "u", "t", "P", cloud::PhotoListingUse::strip, 2); },
              [&] { cloud::download_scan_photo(s, "users/u/x", "t", 2); }}) {
         expect_service_error(call, "Keine Verbindung zu " + host);
     }

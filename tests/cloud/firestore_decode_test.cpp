@@ -1,7 +1,7 @@
 // Typed document-store values and project listings decoded into plain records.
 #include <gtest/gtest.h>
 
-#include "cloud/firebase_api.h"
+#include "cloud/project_documents.h"
 #include "cloud/reply_json.h"
 #include "field_value_text.h"
 

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cloud/firebase_api.h"
+#include "cloud/cloud_error.h"
+#include "cloud/listing_reader.h"
 #include "cloud/reply_json.h"
 #include "field_value_text.h"
 

@@ -3,7 +3,9 @@
 
 #include <memory>
 
-#include "cloud/firebase_api.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
 #include "devserver_process.h"
 
 namespace {
@@ -53,10 +55,10 @@ TEST_F(Paging, ProjectsFromEveryPageInOrder) {
 TEST_F(Paging, PhotosFromEveryPageInOrder) {
     const std::string folder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
     for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) server->put_object(folder + f, f);
-    const auto items = cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", "items(name,size)", 10);
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[2]["name"], folder + "c.jpg");
-    EXPECT_EQ(items[2]["size"], "5");
+    const auto listing =
+        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::download, 10);
+    EXPECT_EQ(listing.names_before_unnamed(),
+              (std::vector<std::string>{folder + "a.jpg", folder + "b.jpg", folder + "c.jpg"}));
     const std::string first = "prefix=users%2Fuid-paging%2FHalle_3%2Fscan_photos%2F&fields=items(name,size),nextPageToken";
     EXPECT_EQ(queries("/v0/"), (std::vector<std::string>{first, first + "&pageToken=objects-after-1",
                                                           first + "&pageToken=objects-after-2"}));
@@ -74,7 +76,8 @@ TEST_F(Paging, EndlessRepetitionOfAPageFails) {
     server->add_fault({{"path", "/v1/"}, {"body", R"({"nextPageToken": "immer"})"}});
     server->add_fault({{"path", "/v0/"}, {"body", R"({"items": [], "nextPageToken": "immer"})"}});
     EXPECT_THROW(cloud::load_projects(server->settings(), kUid, token), cloud::ServiceError);
-    EXPECT_THROW(cloud::list_scan_photos(server->settings(), kUid, token, "P", "items(name)", 5), cloud::ServiceError);
+    EXPECT_THROW(cloud::list_scan_photos(server->settings(), kUid, token, "P", cloud::PhotoListingUse::strip, 5),
+                 cloud::ServiceError);
 }
 
 TEST_F(Paging, FailureOnALaterPageFailsTheWholeCall) {

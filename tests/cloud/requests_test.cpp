@@ -3,7 +3,10 @@
 
 #include <memory>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/sign_in.h"
 #include "devserver_process.h"
 
 namespace {
@@ -166,6 +169,29 @@ TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
     EXPECT_TRUE(seen);
 }
 
+// The code a refused sign-in's body carries, read by the shape alone; any other shape
+// gives none, and the caller shows the failure's own message.
+TEST(SignInRefusalCode, ReadOnlyFromErrorMessage) {
+    struct Case {
+        const char* body;
+        std::optional<std::string> code;
+    };
+    for (const Case& c : {Case{R"({"error": {"code": 400, "message": "USER_DISABLED"}})", "USER_DISABLED"},
+                          Case{R"({"error": {"message": ""}})", ""},
+                          Case{R"({"error": {"message": 17}})", "17"},
+                          Case{R"({"error": {"message": true}})", "true"},
+                          Case{R"({"error": {"message": null}})", std::nullopt},
+                          Case{R"({"error": {"message": {"x": 1}}})", std::nullopt},
+                          Case{R"({"error": {"message": ["A"]}})", std::nullopt},
+                          Case{R"({"error": "USER_DISABLED"})", std::nullopt},
+                          Case{R"({"message": "USER_DISABLED"})", std::nullopt},
+                          Case{R"(["error"])", std::nullopt},
+                          Case{"<html>Bad Gateway</html>", std::nullopt},
+                          Case{"", std::nullopt}}) {
+        EXPECT_EQ(cloud::sign_in_refusal_code(c.body), c.code) << c.body;
+    }
+}
+
 TEST_F(Requests, SignInWithWrongApiKeyIsRefused) {
     auto s = settings();
     s.API_KEY = "AIzaFalsch";
@@ -224,7 +250,7 @@ TEST_F(Requests, NoMessageRevealsPasswordKeyOrToken) {
     server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"drop_after_bytes", 3}});
     collect([&] { cloud::login_firebase(s, "Team Nord", "Passwort-Geheim"); });
     collect([&] { cloud::load_projects(settings(), kUid, "Token-Geheim"); });
-    collect([&] { cloud::list_scan_photos(settings(), kUid, "Token-Geheim", "P", "items(name)", 5); });
+    collect([&] { cloud::list_scan_photos(settings(), kUid, "Token-Geheim", "P", cloud::PhotoListingUse::strip, 5); });
     ASSERT_EQ(messages.size(), 4u);
     for (const auto& m : messages) {
         for (const char* secret : {"AIzaGeheimerSchluessel", "Passwort-Geheim", "Token-Geheim"}) {
@@ -287,12 +313,11 @@ TEST_F(Requests, LoadProjectsPassesOnOtherHttpFailures) {
 // --- photo storage -----------------------------------------------------------------
 
 struct ListingCase {
-    const char* mask;
+    cloud::PhotoListingUse use;
     const char* fields_query;
-    bool with_size;
 };
 // Shown in test names and failure messages instead of the raw bytes.
-void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.mask; }
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.fields_query; }
 
 class PhotoListingForm : public Requests, public testing::WithParamInterface<ListingCase> {};
 
@@ -302,11 +327,9 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
     server->put_object(folder + "IMG_2.jpg", "zwei!");
     server->put_object(std::string("users/") + kUid + "/Halle_Süd_3/anderes/x.jpg", "nicht gelistet");
 
-    const auto items = cloud::list_scan_photos(settings(), kUid, token, "Halle Süd 3", GetParam().mask, 10);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0]["name"], folder + "IMG_1.jpg");
-    EXPECT_EQ(items[1]["name"], folder + "IMG_2.jpg");
-    EXPECT_EQ(items[1].contains("size"), GetParam().with_size);
+    const auto listing = cloud::list_scan_photos(settings(), kUid, token, "Halle Süd 3", GetParam().use, 10);
+    EXPECT_EQ(listing.names_before_unnamed(), (Names{folder + "IMG_1.jpg", folder + "IMG_2.jpg"}));
+    EXPECT_EQ(listing.items.size(), 2u);
 
     const json r = only_request(log(), "/v0/");
     EXPECT_EQ(r["method"], "GET");
@@ -318,13 +341,45 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PhotoListingForm,
-                         testing::Values(ListingCase{"items(name)", "items(name),nextPageToken", false},
-                                         ListingCase{"items(name,size)", "items(name,size),nextPageToken", true}));
+                         testing::Values(ListingCase{cloud::PhotoListingUse::strip, "items(name),nextPageToken"},
+                                         ListingCase{cloud::PhotoListingUse::download,
+                                                     "items(name,size),nextPageToken"}));
 
 TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
-    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", "items(name)", 10).empty());
+    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", cloud::PhotoListingUse::strip, 10)
+                    .items.empty());
     server->add_fault({{"path", "/v0/"}, {"times", 1}, {"body", "{}"}});
-    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", "items(name,size)", 10).empty());
+    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", cloud::PhotoListingUse::download, 10)
+                    .items.empty());
+}
+
+// Items without a usable name stay in the listing, in their places, with the reason;
+// the names before the first of them are the ones a caller may fetch.
+TEST_F(Requests, PhotoListingKeepsItemsWithoutName) {
+    server->add_fault({{"path", "/v0/"},
+                       {"times", 1},
+                       {"body", R"({"items": [{"name": "a.jpg"}, {"size": "3"}, {"name": 5}, "b.jpg", {"name": "c.jpg"}]})"}});
+    const auto listing = cloud::list_scan_photos(settings(), kUid, token, "P", cloud::PhotoListingUse::download, 10);
+    const std::string missing = "Eintrag der Fotoliste ohne \"name\".";
+    const std::string not_text = "Eintrag der Fotoliste mit ungültigem \"name\".";
+    ASSERT_EQ(listing.items.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a.jpg", ""}, {"", missing}, {"", not_text}, {"", missing}, {"c.jpg", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(listing.items[i].name, expected[i].first) << i;
+        EXPECT_EQ(listing.items[i].problem, expected[i].second) << i;
+    }
+    EXPECT_EQ(listing.names_before_unnamed(), (Names{"a.jpg"}));
+    try {
+        listing.throw_if_unnamed();
+        FAIL() << "no failure for an item without a name";
+    } catch (const cloud::HttpError&) {
+        FAIL() << "an HTTP failure for an item without a name";
+    } catch (const cloud::ServiceError& e) {
+        EXPECT_EQ(e.what(), missing);
+    }
+    const cloud::PhotoListing named{{{"x.jpg", ""}}};
+    EXPECT_NO_THROW(named.throw_if_unnamed());
 }
 
 TEST_F(Requests, DownloadEncodesWholeNameAndReturnsRawBytes) {

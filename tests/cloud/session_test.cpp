@@ -8,8 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
+#include "cloud/reply_json.h"
+#include "cloud/sign_in.h"
 #include "devserver_process.h"
 
 namespace {
@@ -71,7 +74,7 @@ TEST_F(Sessions, ExpiredTokenIsRenewedOnceBeforeUse) {
     server->clear_requests();
 
     EXPECT_EQ(cloud::load_projects(*session).size(), 1u);
-    EXPECT_EQ(cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10).size(), 6u);
+    EXPECT_EQ(cloud::list_scan_photos(*session, "Halle 3", cloud::PhotoListingUse::strip, 10).items.size(), 6u);
     EXPECT_EQ(cloud::download_scan_photo(*session, kFolder + "0.jpg", 10), "photo 0");
 
     const auto token_requests = requests("/v1/token");
@@ -99,7 +102,7 @@ TEST_F(Sessions, RefusalWith401IsRenewedAndRepeatedOnce) {
     server->clear_requests();
     server->add_fault({{"path", "/v0/b/"}, {"status", 401}, {"body", "{}"}});
     try {
-        cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10);
+        cloud::list_scan_photos(*session, "Halle 3", cloud::PhotoListingUse::strip, 10);
         FAIL() << "listed although every request was refused";
     } catch (const cloud::HttpError& e) {
         EXPECT_EQ(e.status(), 401);
@@ -153,7 +156,8 @@ TEST_P(RefusedRenewal, EndsTheSession) {
         EXPECT_STREQ(e.what(), "Sitzung abgelaufen \u2013 bitte neu anmelden.");
     }
     // Later calls fail at once, without asking again.
-    EXPECT_THROW(cloud::list_scan_photos(*session, "Halle 3", "items(name)", 10), cloud::SessionExpired);
+    EXPECT_THROW(cloud::list_scan_photos(*session, "Halle 3", cloud::PhotoListingUse::strip, 10),
+                 cloud::SessionExpired);
     EXPECT_EQ(renewals(), 1u);
     EXPECT_TRUE(requests("/v0/").empty());
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shared/export_error.h"
-#include "shared/units.h"
+#include "shared/firestore_rows.h"
 
 namespace shared {
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/executable_folder.h"
+
 namespace shared {
 namespace {
 

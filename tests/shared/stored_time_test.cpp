@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shared/units.h"
+#include "shared/stored_time.h"
 
 namespace shared {
 namespace {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "cloud/cloud_error.h"
+#include "cloud/listing_reader.h"
 #include "shared/csv_export.h"
 #include "shared/export_error.h"
 #include "shared/rc_mapping.h"

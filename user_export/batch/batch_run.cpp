@@ -14,11 +14,15 @@
 #include "batch/batch_options.h"
 #include "batch/progress.h"
 #include "batch/terminal_password.h"
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
+#include "cloud/project_documents.h"
 #include "cloud/session.h"
+#include "cloud/sign_in.h"
+#include "shared/csv_export.h"
 #include "shared/rc_mapping.h"
-#include "window/export_entry.h"
+#include "shared/text_report.h"
 #include "window/export_file.h"
 #include "window/failure_text.h"
 #include "window/photo_file_names.h"
@@ -60,8 +64,8 @@ private:
     std::string export_text(const shared::ProjectMap& projects) const {
         const shared::RcMapping* mapping = o_.rc_ids ? &mapping_ : nullptr;
         const std::string unit = o_.unit.toStdString();
-        return o_.text_report ? build_txt(o_.user.toStdString(), projects, unit, mapping)
-                              : build_csv(projects, unit, mapping);
+        return o_.text_report ? shared::build_txt_content(o_.user.toStdString(), projects, unit, mapping)
+                              : shared::build_csv_content(projects, unit, mapping);
     }
     bool write_export(const QString& file_name, const std::string& text);
     void download_photos(const std::string& project, const QString& folder_name);
@@ -99,9 +103,10 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
                    .arg(quoted(project), plain_text(folder, 400)));
         return;
     }
-    std::vector<cloud::json> items;
+    cloud::PhotoListing listing;
     try {
-        items = cloud::list_scan_photos(session_, project, "items(name,size)", cloud::kRequestTimeoutSeconds);
+        listing = cloud::list_scan_photos(session_, project, cloud::PhotoListingUse::download,
+                                          cloud::kRequestTimeoutSeconds);
     } catch (const std::exception& e) {
         // Once a renewal was refused this comes at once, without a request, for every
         // later project: each of them is named, their export files are still written.
@@ -115,14 +120,13 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
     std::vector<QString> shown_names;
     UniqueNames taken;
     const QDir target(folder);
-    for (const cloud::json& item : items) {
-        std::string object_name;
-        try {
-            object_name = cloud::photo_object_name(item);
-        } catch (const std::exception& e) {
-            failed(QStringLiteral("Fotos von %1: Fehler: %2").arg(quoted(project), error_text(e)));
+    for (cloud::ListedPhoto& item : listing.items) {
+        if (!item.problem.empty()) {
+            failed(QStringLiteral("Fotos von %1: Fehler: %2")
+                       .arg(quoted(project), plain_text(QString::fromStdString(item.problem), 1000)));
             continue;
         }
+        std::string object_name = std::move(item.name);
         const QString file_name = photo_file_name(object_name);
         if (!is_safe_file_name(file_name)) {
             progress_.line(QStringLiteral("  übersprungen (kein Dateiname im Ordner): %1")
@@ -352,7 +356,7 @@ int run(int argc, char** argv) {
                                                    cloud::login_firebase(*settings.settings, user, *source.password));
     } catch (const cloud::HttpError& e) {
         forget_password(*source.password);
-        const auto code = refusal_code(e.body());
+        const auto code = cloud::sign_in_refusal_code(e.body());
         say(plain_text(code ? refusal_text(*code) : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())),
                        1000));
         return kRefused;

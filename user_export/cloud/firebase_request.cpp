@@ -1,4 +1,5 @@
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
+
 #include "cloud/http_transfer.h"
 #include "cloud/json_body.h"
 #include "cloud/reply_json.h"

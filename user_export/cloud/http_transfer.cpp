@@ -1,19 +1,15 @@
 #include "cloud/http_transfer.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cassert>
 #include <utility>
 
 #include "cloud/cloud_error.h"
+#include "cloud/curl_global.h"
 #include "cloud/url_target.h"
 
 namespace cloud {
 namespace {
-
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // "256 MiB", "1 KiB", or a plain count of bytes.
 std::string byte_count_text(std::size_t bytes, const char* plain_unit) {
@@ -52,7 +48,8 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
         if (has_line_break(header)) throw ServiceError("Ungültiger Kopfeintrag in der Anfrage.");
     }
 
-    global_init_once();
+    // libcurl would set itself up here unasked, possibly on a fetching thread.
+    assert(CurlGlobal::active() && "a cloud::CurlGlobal in main() comes before every transfer");
     easy_ = curl_easy_init();
     if (easy_ == nullptr) throw ServiceError("Die Anfrage an " + host_label_ + " ließ sich nicht anlegen.");
 

@@ -4,6 +4,7 @@
 // ends such a listing with an error.
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -38,5 +39,12 @@ private:
     std::size_t max_pages_;
     std::set<std::string> seen_;
 };
+
+// Reads a listing page by page: `read_page(url)` fetches and reads one page and returns
+// its continuation token, empty on the last page. The first page is `address`; each
+// further one is `address`, then `token_joint` ("?pageToken=" or "&pageToken="), then
+// the percent-encoded token. Ends with ServiceError as ListingPages does.
+void read_every_page(const std::string& service, const std::string& address, const std::string& token_joint,
+                     const std::function<std::string(const std::string& url)>& read_page);
 
 }  // namespace cloud

@@ -11,11 +11,12 @@
 #include <utility>
 #include <variant>
 
-#include "cloud/firebase_api.h"
+#include "cloud/listing_reader.h"
+#include "cloud/cloud_error.h"
 #include "cloud/reply_json.h"
 #include "cloud/unicode_text.h"
 #include "shared/export_error.h"
-#include "shared/units.h"
+#include "shared/firestore_rows.h"
 
 namespace cloud {
 namespace {

@@ -1,8 +1,10 @@
-#include "cloud/firebase_api.h"
+#include "cloud/photo_storage.h"
+
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
 #include "cloud/storage_request.h"
+#include "cloud/url_target.h"
 
 namespace cloud {
 namespace {
@@ -16,29 +18,38 @@ HttpResponse storage_get(const std::string& url, const std::string& token, int t
     return checked_storage_reply(perform(storage_request(url, token, timeout_seconds, max_body_bytes)));
 }
 
+// The object name of one listing item, or why it has none.
+ListedPhoto listed_photo(const json& item) {
+    const auto it = item.is_object() ? item.find("name") : item.end();
+    if (it == item.end()) return {{}, "Eintrag der Fotoliste ohne \"name\"."};
+    if (!it->is_string()) return {{}, "Eintrag der Fotoliste mit ungültigem \"name\"."};
+    return {it->get<std::string>(), {}};
+}
+
+// The photo strip needs the names only; the download asks for the sizes as well.
+const char* field_mask(PhotoListingUse use) {
+    return use == PhotoListingUse::strip ? "items(name)" : "items(name,size)";
+}
+
 // Every page of one project's photo listing, each fetched by `get(url)`.
 template <class Get>
-std::vector<json> list_pages(const CloudSettings& settings, const std::string& uid, const std::string& proj_name,
-                             const std::string& field_mask, Get&& get) {
-    const std::string base = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
-                             "&fields=" + field_mask + ",nextPageToken";
-    std::vector<json> items;
-    ListingPages pages("Der Fotospeicher");
-    std::string page_token;
-    for (;;) {
-        const std::string url = page_token.empty() ? base : base + "&pageToken=" + percent_encode(page_token);
+PhotoListing list_pages(const CloudSettings& settings, const std::string& uid, const std::string& proj_name,
+                        PhotoListingUse use, Get&& get) {
+    const std::string address = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
+                                "&fields=" + field_mask(use) + ",nextPageToken";
+    PhotoListing listing;
+    read_every_page("Der Fotospeicher", address, "&pageToken=", [&](const std::string& url) -> std::string {
         const json reply = parse_reply_json(get(url).body);
         require_object(reply);
         if (const auto it = reply.find("items"); it != reply.end()) {
             if (!it->is_array()) throw ServiceError("Antwort mit ungültigem \"items\".");
-            items.insert(items.end(), it->begin(), it->end());
+            for (const json& item : *it) listing.items.push_back(listed_photo(item));
         }
         const auto next = reply.find("nextPageToken");
-        if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
-        page_token = next->get<std::string>();
-        pages.next(page_token);
-    }
-    return items;
+        if (next == reply.end() || !next->is_string()) return {};
+        return next->get<std::string>();
+    });
+    return listing;
 }
 
 }  // namespace
@@ -65,25 +76,6 @@ HttpResponse checked_storage_reply(HttpResponse response) {
     return response;
 }
 
-std::string percent_encode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 std::string photo_prefix(const std::string& uid, const std::string& proj_name) {
     std::string project_path = proj_name;
     for (char& c : project_path) {
@@ -92,28 +84,35 @@ std::string photo_prefix(const std::string& uid, const std::string& proj_name) {
     return "users/" + uid + "/" + project_path + "/scan_photos/";
 }
 
-std::vector<json> list_scan_photos(const CloudSettings& settings, const std::string& uid,
-                                   const std::string& token, const std::string& proj_name,
-                                   const std::string& field_mask, int timeout_seconds) {
-    return list_pages(settings, uid, proj_name, field_mask, [&](const std::string& url) {
+std::vector<std::string> PhotoListing::names_before_unnamed() const {
+    std::vector<std::string> names;
+    for (const ListedPhoto& item : items) {
+        if (!item.problem.empty()) break;
+        names.push_back(item.name);
+    }
+    return names;
+}
+
+void PhotoListing::throw_if_unnamed() const {
+    for (const ListedPhoto& item : items) {
+        if (!item.problem.empty()) throw ServiceError(item.problem);
+    }
+}
+
+PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
+                              const std::string& proj_name, PhotoListingUse use, int timeout_seconds) {
+    return list_pages(settings, uid, proj_name, use, [&](const std::string& url) {
         return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
     });
 }
 
-std::vector<json> list_scan_photos(Session& session, const std::string& proj_name, const std::string& field_mask,
-                                   int timeout_seconds) {
-    return list_pages(session.settings(), session.uid(), proj_name, field_mask, [&](const std::string& url) {
+PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use,
+                              int timeout_seconds) {
+    return list_pages(session.settings(), session.uid(), proj_name, use, [&](const std::string& url) {
         return with_renewal(session, [&](const std::string& token) {
             return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
         });
     });
-}
-
-std::string photo_object_name(const json& item) {
-    const auto it = item.is_object() ? item.find("name") : item.end();
-    if (it == item.end()) throw ServiceError("Eintrag der Fotoliste ohne \"name\".");
-    if (!it->is_string()) throw ServiceError("Eintrag der Fotoliste mit ungültigem \"name\".");
-    return it->get<std::string>();
 }
 
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,

@@ -1,5 +1,8 @@
-#include "cloud/firebase_api.h"
+#include "cloud/project_documents.h"
+
+#include "cloud/firebase_request.h"
 #include "cloud/listing_pages.h"
+#include "cloud/listing_reader.h"
 
 namespace cloud {
 
@@ -13,26 +16,20 @@ namespace {
 // Every page of the listing, each fetched by `get(url)`.
 template <class Get>
 shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& uid, Get&& get) {
-    const std::string base = settings.FS_BASE() + "/users/" + uid + "/projects";
     shared::ProjectMap projects;
-    ListingPages pages("Der Dokumentenspeicher");
-    std::string page_token;
     bool first_page = true;
-    for (;;) {
-        const std::string url = page_token.empty() ? base : base + "?pageToken=" + percent_encode(page_token);
-        std::string next;
-        try {
-            // Each page's text lives only until its records are built.
-            next = decode_listing_page(get(url), projects);
-        } catch (const HttpError& e) {
-            // A user without a project collection.
-            if (first_page && e.status() == 404) return {};
-            throw;
-        }
-        first_page = false;
-        if (next.empty()) break;
-        page_token = std::move(next);
-        pages.next(page_token);
+    try {
+        read_every_page("Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects", "?pageToken=",
+                        [&](const std::string& url) {
+                            // Each page's text lives only until its records are built.
+                            std::string next = decode_listing_page(get(url), projects);
+                            first_page = false;
+                            return next;
+                        });
+    } catch (const HttpError& e) {
+        // A user without a project collection.
+        if (first_page && e.status() == 404) return {};
+        throw;
     }
     return projects;
 }

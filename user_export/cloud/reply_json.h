@@ -7,6 +7,8 @@
 
 namespace cloud {
 
+using json = nlohmann::ordered_json;
+
 // Arrays and objects inside one another, at most. Every reader of a reply walks it
 // recursively; the document store nests 20 maps or arrays at most, 3 levels each here.
 inline constexpr int kMaxReplyDepth = 128;

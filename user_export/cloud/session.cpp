@@ -4,9 +4,10 @@
 #include <charconv>
 #include <utility>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
 #include "cloud/http_transfer.h"
 #include "cloud/reply_json.h"
+#include "cloud/url_target.h"
 
 namespace cloud {
 namespace {

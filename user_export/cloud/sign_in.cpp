@@ -1,4 +1,6 @@
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
+
+#include "cloud/firebase_request.h"
 #include "cloud/reply_json.h"
 #include "cloud/unicode_text.h"
 
@@ -40,6 +42,17 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
     }
     result.lifetime = token_lifetime(reply, "expiresIn");
     return result;
+}
+
+std::optional<std::string> sign_in_refusal_code(const std::string& body) {
+    const auto parsed = json::parse(body, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    const auto error = parsed.find("error");
+    if (error == parsed.end() || !error->is_object()) return std::nullopt;
+    const auto message = error->find("message");
+    if (message == error->end() || message->is_null() || message->is_structured()) return std::nullopt;
+    if (message->is_string()) return message->get<std::string>();
+    return message->dump();
 }
 
 }  // namespace cloud

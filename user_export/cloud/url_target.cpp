@@ -53,6 +53,25 @@ bool is_loopback_ipv4(std::string_view host) {
 
 }  // namespace
 
+std::string percent_encode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 std::string UrlTarget::label() const { return port.empty() ? host : host + ":" + port; }
 
 std::optional<UrlTarget> parse_url_target(const std::string& url) {

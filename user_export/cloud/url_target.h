@@ -1,11 +1,15 @@
 #pragma once
-// What a request address names, and whether the program may send to it.
+// What a request address names, whether the program may send to it, and how text goes
+// into one.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace cloud {
+
+// RFC 3986 unreserved characters stay, every other UTF-8 byte becomes %XX.
+std::string percent_encode(const std::string& text);
 
 struct UrlTarget {
     std::string scheme;  // lower case

@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/failure_text.h"
@@ -52,16 +53,17 @@ void App::_download_photos() {
     _flush_display();
 
     try {
-        const std::vector<cloud::json> items =
+        const cloud::PhotoListing listing =
             while_drawn([&session = *_session, project = _sel_proj->toStdString()] {
-                return cloud::list_scan_photos(session, project, "items(name,size)", cloud::kRequestTimeoutSeconds);
+                return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::download,
+                                               cloud::kRequestTimeoutSeconds);
             });
-        if (items.empty()) {
+        if (listing.items.empty()) {
             _dialogs->information(this, QStringLiteral("Fotos"), QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
             _status->setText(QStringLiteral("Keine Fotos vorhanden."));
             return;
         }
-        const std::size_t total = items.size();
+        const std::size_t total = listing.items.size();
         // Objects whose names would leave the target folder are skipped without a word;
         // an item without a name ends the download there, after the objects before it.
         struct Planned {
@@ -70,15 +72,10 @@ void App::_download_photos() {
             QString file_name;
         };
         std::vector<Planned> planned;
-        std::exception_ptr unnamed;
-        try {
-            for (std::size_t i = 0; i < total; ++i) {
-                std::string object_name = cloud::photo_object_name(items[i]);
-                const QString file_name = photo_file_name(object_name);
-                if (is_safe_file_name(file_name)) planned.push_back({i + 1, std::move(object_name), file_name});
-            }
-        } catch (...) {
-            unnamed = std::current_exception();
+        std::vector<std::string> listed = listing.names_before_unnamed();
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const QString file_name = photo_file_name(listed[i]);
+            if (is_safe_file_name(file_name)) planned.push_back({i + 1, std::move(listed[i]), file_name});
         }
         // Names are given out in listing order, as one download after the other would.
         UniqueNames written_names;
@@ -119,7 +116,7 @@ void App::_download_photos() {
             return true;
         };
         cloud::download_scan_photos(*_session, names, cloud::kRequestTimeoutSeconds, steps);
-        if (unnamed) std::rethrow_exception(unnamed);
+        listing.throw_if_unnamed();
         _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
         _dialogs->information(this, QStringLiteral("Fotos exportiert"),
                               QStringLiteral("%1 Foto(s) für '%2':\n%3").arg(written).arg(*_sel_proj, folder));

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "cloud/firebase_api.h"
 #include "cloud/photo_fetch.h"
+#include "cloud/photo_storage.h"
 #include "window/app.h"
 #include "window/failure_text.h"
 #include "window/handler_guard.h"
@@ -93,10 +93,10 @@ void App::_load_proj_photos(const QString& proj_name) {
         return;
     }
 
-    std::vector<cloud::json> items;
+    cloud::PhotoListing listing;
     try {
-        items = while_drawn([&session = *_session, project = proj_name.toStdString()] {
-            return cloud::list_scan_photos(session, project, "items(name)", cloud::kPhotoTimeoutSeconds);
+        listing = while_drawn([&session = *_session, project = proj_name.toStdString()] {
+            return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         });
     } catch (const cloud::SessionExpired& e) {
         // Not a project without photos: the user has to sign in again.
@@ -104,19 +104,13 @@ void App::_load_proj_photos(const QString& proj_name) {
         _status->setText(status_failure(e));
         return;
     } catch (const std::exception&) {
-        items.clear();  // a failed listing shows as a project without photos
+        listing.items.clear();  // a failed listing shows as a project without photos
     }
-    _lbl_photo_count->setText(items.empty() ? QStringLiteral("Keine Fotos")
-                                            : QStringLiteral("%1 Foto(s)").arg(items.size()));
+    _lbl_photo_count->setText(listing.items.empty() ? QStringLiteral("Keine Fotos")
+                                                    : QStringLiteral("%1 Foto(s)").arg(listing.items.size()));
 
     // A listing item without a name ends the load there, after the photos before it.
-    std::vector<std::string> names;
-    std::exception_ptr unnamed;
-    try {
-        for (const cloud::json& item : items) names.push_back(cloud::photo_object_name(item));
-    } catch (...) {
-        unnamed = std::current_exception();
-    }
+    const std::vector<std::string> names = listing.names_before_unnamed();
 
     // Fetched and decoded several at a time, shown in listing order; a photo that cannot
     // be fetched or decoded is left out without a message.
@@ -150,7 +144,7 @@ void App::_load_proj_photos(const QString& proj_name) {
     // The cells stand in their places when the load returns, not only at the next repaint.
     _photo_inner->layout()->activate();
     if (session_expired) _status->setText(QString::fromUtf8(cloud::kSessionExpiredText));
-    if (unnamed) std::rethrow_exception(unnamed);
+    listing.throw_if_unnamed();
 }
 
 void App::_open_photo_popup(int index) {

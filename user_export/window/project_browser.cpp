@@ -6,11 +6,12 @@
 #include <exception>
 #include <vector>
 
-#include "cloud/firebase_api.h"
+#include "cloud/project_documents.h"
+#include "shared/csv_export.h"
 #include "shared/export_error.h"
+#include "shared/text_report.h"
 #include "window/app.h"
 #include "window/dialogs.h"
-#include "window/export_entry.h"
 #include "window/failure_text.h"
 #include "window/memory_tuning.h"
 #include "window/service_wait.h"
@@ -104,8 +105,9 @@ void App::_refresh_preview() {
     std::string text;
     try {
         Lent lent(*record, _sel_proj->toStdString());
-        text = report ? build_txt(_username ? _username->toStdString() : std::string(), lent.one, unit, mapping)
-                      : build_csv(lent.one, unit, mapping);
+        const std::string user = _username ? _username->toStdString() : std::string();
+        text = report ? shared::build_txt_content(user, lent.one, unit, mapping)
+                      : shared::build_csv_content(lent.one, unit, mapping);
     } catch (const shared::ExportError& e) {
         // A stale preview under new choices would be saved under the wrong name: clear it.
         const QString message = QString::fromStdString(e.what());

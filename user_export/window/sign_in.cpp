@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "cloud/firebase_api.h"
+#include "cloud/sign_in.h"
 #include "window/app.h"
 #include "window/service_wait.h"
 #include "window/sign_in_refusal.h"
@@ -53,7 +53,7 @@ void App::_login() {
             return cloud::login_firebase(*_settings.settings, user, pass);
         });
     } catch (const cloud::HttpError& e) {
-        const auto code = refusal_code(e.body());
+        const auto code = cloud::sign_in_refusal_code(e.body());
         _set_login_message(code ? refusal_text(*code)
                                 : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));
         return;

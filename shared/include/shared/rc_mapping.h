@@ -17,9 +17,6 @@ using RcMapping = std::unordered_map<std::int64_t, std::string>;
 // cached while it yields entries. Never fails, never reports.
 RcMapping load_rc_mapping();
 
-// The folder of the running executable, absolute; empty when the system does not tell.
-std::filesystem::path executable_folder();
-
 // Where load_rc_mapping looks; the executable's folder unless set. Tests point it
 // at a fixture folder. Setting it also empties the cache.
 void set_base_folder(std::filesystem::path folder);

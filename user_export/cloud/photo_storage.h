@@ -1,0 +1,52 @@
+#pragma once
+// One project's photos in the storage service: their listing and each one's bytes. Every
+// call blocks until its replies are read and raises ServiceError or HttpError.
+
+#include <string>
+#include <vector>
+
+#include "cloud/cloud_error.h"
+#include "cloud/cloud_settings.h"
+#include "cloud/session.h"
+
+namespace cloud {
+
+// The photo strip bounds each photo request by this.
+inline constexpr int kPhotoTimeoutSeconds = 10;
+
+// "users/{uid}/{project with blanks as _}/scan_photos/"
+std::string photo_prefix(const std::string& uid, const std::string& proj_name);
+
+// Which listing a caller wants: the strip asks the service for the names only, the
+// download for their sizes as well.
+enum class PhotoListingUse { strip, download };
+
+// One item of a photo listing: the object's full name, or, for an item without a name
+// or with one that is not a text, the German message that says so.
+struct ListedPhoto {
+    std::string name;
+    std::string problem;  // empty for an item with a name
+};
+
+// One project's photo listing, in reply order, every item counted.
+struct PhotoListing {
+    std::vector<ListedPhoto> items;
+
+    // The names of the items before the first one without a name.
+    std::vector<std::string> names_before_unnamed() const;
+    // ServiceError with the problem of the first item without a name, if there is one.
+    void throw_if_unnamed() const;
+};
+
+// The listing of one project's photos, following every page.
+PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
+                              const std::string& proj_name, PhotoListingUse use, int timeout_seconds);
+PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use,
+                              int timeout_seconds);
+
+// The bytes of one object.
+std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
+                                const std::string& token, int timeout_seconds);
+std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds);
+
+}  // namespace cloud

@@ -1,0 +1,27 @@
+#pragma once
+// The user's project documents. Every call blocks until its replies are read and raises
+// ServiceError or HttpError.
+
+#include <string>
+
+#include "cloud/cloud_settings.h"
+#include "cloud/reply_json.h"
+#include "cloud/session.h"
+#include "shared/field_value.h"
+#include "shared/records.h"
+
+namespace cloud {
+
+// One typed document-store value as a plain value.
+shared::FieldValue get_firestore_field(const json& fv);
+
+// The user's projects in reply order, following every further page. 404: empty map.
+shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
+                                 const std::string& token);
+// The same with the session's token, renewed when it runs out or is refused.
+shared::ProjectMap load_projects(Session& session);
+
+// The decoding that load_projects applies to each reply page, appending to `into`.
+void decode_project_listing(const json& reply, shared::ProjectMap& into);
+
+}  // namespace cloud
