@@ -203,7 +203,7 @@ int window_run(const Shape& shape, int port) {
         app._e_pass->setText(QString::fromLatin1(kPassword));
         app._ph_pass_active = false;
         const auto start = std::chrono::steady_clock::now();
-        app._btn_login->click();
+        app._login_button->click();
         QApplication::processEvents();
         sign_in.push_back(ms_since(start));
         if (app._lb_proj->count() != shape.projects || app._preview_text.size() < shape.points * 40) {
@@ -213,14 +213,14 @@ int window_run(const Shape& shape, int port) {
         }
         for (int u = 0; u < 3; ++u) {
             const auto unit_start = std::chrono::steady_clock::now();
-            app._cb_unit->setCurrentIndex(app._cb_unit->findText(units[u]));
-            Q_EMIT app._cb_unit->activated(app._cb_unit->currentIndex());
+            app._unit_choice->setCurrentIndex(app._unit_choice->findText(units[u]));
+            Q_EMIT app._unit_choice->activated(app._unit_choice->currentIndex());
             QApplication::processEvents();
             unit.push_back(ms_since(unit_start));
         }
         rss_kb = std::max(rss_kb, status_kb("/proc/self/status", "VmRSS:"));
         if (i == kRuns - 1) phases(app);
-        app._btn_logout->click();
+        app._logout_button->click();
         QApplication::processEvents();
     }
     for (double v : sign_in) std::printf("%.1f ", v);

@@ -304,19 +304,19 @@ private Q_SLOTS:
         install_demo_mapping();
         dialogs_.clear();
         auto app = start_window();
-        QVERIFY2(app->_cb_id->isEnabled(), "the installed mapping was not found");
+        QVERIFY2(app->_id_format_choice->isEnabled(), "the installed mapping was not found");
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
         QVERIFY(app->_main_frame->isVisible());
 
-        choose(app->_cb_fmt, QStringLiteral("CSV"));
+        choose(app->_format_choice, QStringLiteral("CSV"));
         const auto header = [&] { return app->_preview->toPlainText().section('\n', 1, 1); };
 
         select(*app, QStringLiteral("Halle 3"));
         QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m];Lat;Lon;Alt[m];Fam"));
         QCOMPARE(app->_photo_data.size(), std::size_t(4));  // the tiny one among them
-        choose(app->_cb_id, QStringLiteral("ID RealityCapture"));
+        choose(app->_id_format_choice, QStringLiteral("ID RealityCapture"));
         QVERIFY(app->_preview->toPlainText().count(QRegularExpression(QStringLiteral("(?m)^36h11:0"))) >= 20);
-        choose(app->_cb_id, QStringLiteral("ID Standard"));
+        choose(app->_id_format_choice, QStringLiteral("ID Standard"));
 
         select(*app, QStringLiteral("Kanal Ost"));
         QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m]"));
@@ -365,15 +365,15 @@ private Q_SLOTS:
         auto app = start_window();
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
         QVERIFY(app->_main_frame->isVisible());
-        choose(app->_cb_fmt, QStringLiteral("CSV"));
-        choose(app->_cb_unit, QStringLiteral("mm"));
+        choose(app->_format_choice, QStringLiteral("CSV"));
+        choose(app->_unit_choice, QStringLiteral("mm"));
         QStringList saved;
         for (int row = 0; row < app->_lb_proj->count(); ++row) {
             app->_lb_proj->setCurrentRow(row);
             if (!app->_preview_built) continue;
             const QString path = tmp_.filePath(QStringLiteral("fenster-%1.csv").arg(row));
             dialogs_.answers.push_back(path);
-            QTest::mouseClick(app->_btn_save, Qt::LeftButton);
+            QTest::mouseClick(app->_save_button, Qt::LeftButton);
             const QString proposed = dialogs_.shown.last().text;
             saved << proposed;
             QCOMPARE(read_all(QDir(out).filePath(proposed)), read_all(path));

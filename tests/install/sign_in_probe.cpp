@@ -48,7 +48,7 @@ void sign_in_and_report() {
     print("card", app->_login_err->text());
     print("status", app->_status->text());
     print("projects", QString::number(app->_lb_proj->count()));
-    print("rc", app->_cb_id->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    print("rc", app->_id_format_choice->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
     QCoreApplication::exit(0);
 }
 

@@ -87,17 +87,17 @@ private Q_SLOTS:
                 app._lb_proj->setCurrentRow(row);
                 between_actions();
                 QCOMPARE(app._photo_data.size(), std::size_t(row == 0 ? 3 : 0));
-                for (int id = 0; id < app._cb_id->count(); ++id) {
-                    choose(app._cb_id, id);
-                    for (int fmt = 0; fmt < app._cb_fmt->count(); ++fmt) {
-                        choose(app._cb_fmt, fmt);
-                        for (int unit = 0; unit < app._cb_unit->count(); ++unit) choose(app._cb_unit, unit);
+                for (int id = 0; id < app._id_format_choice->count(); ++id) {
+                    choose(app._id_format_choice, id);
+                    for (int fmt = 0; fmt < app._format_choice->count(); ++fmt) {
+                        choose(app._format_choice, fmt);
+                        for (int unit = 0; unit < app._unit_choice->count(); ++unit) choose(app._unit_choice, unit);
                     }
                 }
                 QVERIFY(app._preview_built);
             }
 
-            QTest::mouseClick(app._btn_logout, Qt::LeftButton);
+            QTest::mouseClick(app._logout_button, Qt::LeftButton);
             QVERIFY(app._login_frame->isVisible());
             QVERIFY(app._photo_data.empty());
             QVERIFY(w->dialogs.shown.isEmpty());

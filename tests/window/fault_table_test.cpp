@@ -186,11 +186,11 @@ class FaultTableTest : public QObject {
 
     void press_download() {
         w->dialogs.answers.push_back(QFileInfo(fotos).path());
-        QTest::mouseClick(app()._btn_photos, Qt::LeftButton);
+        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
     }
     void press_save(const QString& path) {
         w->dialogs.answers.push_back(path);
-        QTest::mouseClick(app()._btn_save, Qt::LeftButton);
+        QTest::mouseClick(app()._save_button, Qt::LeftButton);
     }
 
     QStringList strip_names() {
@@ -259,7 +259,7 @@ class FaultTableTest : public QObject {
         switch (kind) {
             case SignIn:
             case ProjectList:
-                if (app()._main_frame->isVisible()) QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
+                if (app()._main_frame->isVisible()) QTest::mouseClick(app()._logout_button, Qt::LeftButton);
                 sign_in_marked();
                 QVERIFY(app()._main_frame->isVisible());
                 QVERIFY(app()._session && QString::fromStdString(app()._session->current_id_token()).startsWith(kTokenMarker));

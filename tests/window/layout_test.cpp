@@ -71,7 +71,7 @@ private Q_SLOTS:
                      : widget == "status"     ? app->_status
                      : widget == "list"       ? static_cast<QWidget*>(app->_lb_proj)
                      : widget == "preview"    ? app->_preview
-                     : widget == "Speichern…" ? static_cast<QWidget*>(app->_btn_save)
+                     : widget == "Speichern…" ? static_cast<QWidget*>(app->_save_button)
                                               : label_with(app.get(), widget);
         const QFontInfo info(w->font());
         // Within the rounding to whole pixels.
@@ -122,12 +122,12 @@ private Q_SLOTS:
             split->setSizes({panel, size.width() - panel - 4});
             QApplication::processEvents();
         }
-        QWidget* row = app->_cb_fmt->parentWidget();
+        QWidget* row = app->_format_choice->parentWidget();
         QList<QWidget*> items;
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) items << l;
-        const QList<QComboBox*> choices{app->_cb_fmt, app->_cb_unit, app->_cb_id};
+        const QList<QComboBox*> choices{app->_format_choice, app->_unit_choice, app->_id_format_choice};
         for (QComboBox* c : choices) items << c;
-        items << app->_btn_save << app->_btn_photos;
+        items << app->_save_button << app->_photos_button;
         QCOMPARE(items.size(), 8);
         for (QWidget* a : items) {
             QVERIFY2(row->rect().contains(a->geometry()), qPrintable(a->objectName() + a->metaObject()->className()));
@@ -138,7 +138,7 @@ private Q_SLOTS:
             }
         }
         // Buttons and labels are whole, and the drop-downs show at least a letter and "…".
-        for (QPushButton* b : {app->_btn_save, app->_btn_photos}) QVERIFY(b->width() >= b->sizeHint().width());
+        for (QPushButton* b : {app->_save_button, app->_photos_button}) QVERIFY(b->width() >= b->sizeHint().width());
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
         }
@@ -147,17 +147,17 @@ private Q_SLOTS:
             QVERIFY2(choice->width() >= choice->least_width(), qPrintable(choice->currentText()));
             if (choices_whole) QVERIFY2(choice->width() >= choice->width_for_longest_choice(), qPrintable(choice->currentText()));
         }
-        if (!choices_whole) QVERIFY(app->_cb_id->width() < static_cast<ChoiceBox*>(app->_cb_id)->width_for_longest_choice());
+        if (!choices_whole) QVERIFY(app->_id_format_choice->width() < static_cast<ChoiceBox*>(app->_id_format_choice)->width_for_longest_choice());
 
         // The buttons follow the drop-downs on their line, or stand below them on a line of
         // their own, from the left edge; the preview keeps its height either way.
-        const int choices_bottom = app->_cb_fmt->geometry().bottom();
+        const int choices_bottom = app->_format_choice->geometry().bottom();
         if (wrapped) {
-            QVERIFY(app->_btn_save->geometry().top() > choices_bottom);
-            QCOMPARE(app->_btn_save->x(), app->_cb_fmt->x() - 4 - label_with(row, "ANZEIGE")->width());
+            QVERIFY(app->_save_button->geometry().top() > choices_bottom);
+            QCOMPARE(app->_save_button->x(), app->_format_choice->x() - 4 - label_with(row, "ANZEIGE")->width());
         } else {
-            QCOMPARE(app->_btn_save->geometry().center().y() / 2, app->_cb_fmt->geometry().center().y() / 2);
-            QVERIFY(app->_btn_save->x() > app->_cb_id->geometry().right());
+            QCOMPARE(app->_save_button->geometry().center().y() / 2, app->_format_choice->geometry().center().y() / 2);
+            QVERIFY(app->_save_button->x() > app->_id_format_choice->geometry().right());
         }
         QVERIFY2(app->_preview->parentWidget()->height() >= 120, qPrintable(QString::number(app->_preview->height())));
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
     // A drop-down narrower than its choice shows the choice's beginning and "…".
     void cut_choice_ends_in_ellipsis() {
         auto app = main_screen({1100, 740});
-        auto* choice = static_cast<ChoiceBox*>(app->_cb_id);
+        auto* choice = static_cast<ChoiceBox*>(app->_id_format_choice);
         choice->setCurrentText(QStringLiteral("ID RealityCapture"));
         choice->setFixedWidth(choice->width_for_longest_choice());
         QCOMPARE(choice->shown_text(), QStringLiteral("ID RealityCapture"));

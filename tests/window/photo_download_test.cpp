@@ -31,7 +31,7 @@ class PhotoDownloadTest : public QObject {
     QTemporaryDir dir;
     QString target;
 
-    void press() { QTest::mouseClick(w->app->_btn_photos, Qt::LeftButton); }
+    void press() { QTest::mouseClick(w->app->_photos_button, Qt::LeftButton); }
     const user_export::testing::Shown& last_box() { return w->dialogs.shown.last(); }
 
 private Q_SLOTS:

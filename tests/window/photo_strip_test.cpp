@@ -127,7 +127,7 @@ private Q_SLOTS:
         app._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo_ref.size(), QSize(900, 450));
+        QCOMPARE(viewer->_photo.size(), QSize(900, 450));
         // Wide enough for the photo and its margins, high enough for the caption and button too.
         QCOMPARE(viewer->width(), 924);
         QVERIFY(viewer->height() > 510);
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
         app._open_photo_popup(1);
         viewer = open_viewer();
-        QCOMPARE(viewer->_photo_ref.size(), QSize(100, 50));
+        QCOMPARE(viewer->_photo.size(), QSize(100, 50));
         QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
         // So does its button.
         QPushButton* close_button = viewer->findChild<QPushButton*>();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(viewer);
         QTest::qWait(50);
         auto* picture = viewer->findChild<QLabel*>(QStringLiteral("picture"));
-        QCOMPARE(viewer->_photo_ref.size(), shown);
+        QCOMPARE(viewer->_photo.size(), shown);
         const QImage seen = picture->grab().toImage();
         int red_rows = 0, blue_rows = 0, photo_rows = 0;
         for (int y = 0; y < seen.height(); ++y) {
@@ -265,8 +265,8 @@ private Q_SLOTS:
         app._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo_ref.size(), QSize(900, 600));
-        const QImage shown = viewer->_photo_ref.toImage();
+        QCOMPARE(viewer->_photo.size(), QSize(900, 600));
+        const QImage shown = viewer->_photo.toImage();
         QVERIFY(qGray(shown.pixel(50, 300)) < 40);
         QVERIFY(qGray(shown.pixel(850, 300)) > 190);
         viewer->close();

@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(target));
         const auto download = [&] {
             boxes.answers.push_back(target);
-            QTest::mouseClick(app._btn_photos, Qt::LeftButton);
+            QTest::mouseClick(app._photos_button, Qt::LeftButton);
         };
 
         switch (Place(place)) {
@@ -241,7 +241,7 @@ private Q_SLOTS:
         case SaveErrorBox: {
             // A folder that does not exist, named with the markup.
             boxes.answers.push_back(dir.filePath(markup + QStringLiteral("/bericht.txt")));
-            QTest::mouseClick(app._btn_save, Qt::LeftButton);
+            QTest::mouseClick(app._save_button, Qt::LeftButton);
             seen = boxes.boxes.value(QStringLiteral("Fehler beim Speichern"));
             expected = markup;
             break;

@@ -104,9 +104,9 @@ private Q_SLOTS:
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
         auto w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
-        choose(w->app->_cb_fmt, format);
-        choose(w->app->_cb_unit, unit);
-        choose(w->app->_cb_id, id);
+        choose(w->app->_format_choice, format);
+        choose(w->app->_unit_choice, unit);
+        choose(w->app->_id_format_choice, id);
         QCOMPARE(w->app->_lbl_info->text(), info);
         const QStringList lines = w->app->_preview->toPlainText().split('\n');
         QVERIFY2(lines.contains(line), qPrintable(w->app->_preview->toPlainText()));
@@ -123,9 +123,9 @@ private Q_SLOTS:
         sign_in(*w->app, kUser, kPassword);
         w->app->_status->setText(QStringLiteral("unverändert"));
         backend->server.clear_requests();
-        choose(w->app->_cb_unit, QStringLiteral("mm"));
-        choose(w->app->_cb_fmt, QStringLiteral("CSV"));
-        choose(w->app->_cb_id, QStringLiteral("ID RealityCapture"));
+        choose(w->app->_unit_choice, QStringLiteral("mm"));
+        choose(w->app->_format_choice, QStringLiteral("CSV"));
+        choose(w->app->_id_format_choice, QStringLiteral("ID RealityCapture"));
         QCOMPARE(backend->server.requests().size(), std::size_t{0});
         QCOMPARE(w->app->_status->text(), QStringLiteral("unverändert"));
         QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
@@ -149,10 +149,10 @@ private Q_SLOTS:
         QCOMPARE(*app._sel_proj, QStringLiteral("A"));
 
         // Tab from the control bar backwards, or a click, gives the list the focus.
-        app._cb_fmt->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(app._cb_fmt, Qt::Key_Backtab);
+        app._format_choice->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(app._format_choice, Qt::Key_Backtab);
         QVERIFY(app._lb_proj->hasFocus());
-        app._btn_logout->setFocus(Qt::OtherFocusReason);
+        app._logout_button->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(app._lb_proj->viewport(), Qt::LeftButton, {},
                           app._lb_proj->visualItemRect(app._lb_proj->item(0)).center());
         QVERIFY(app._lb_proj->hasFocus());
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(w->app->_status->text(), QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
         QCOMPARE(w->app->_lb_proj->count(), 0);
         QVERIFY(!w->app->_sel_proj);
-        choose(w->app->_cb_unit, QStringLiteral("cm"));
+        choose(w->app->_unit_choice, QStringLiteral("cm"));
         QCOMPARE(w->app->_preview->toPlainText(), QStringLiteral("(kein Projekt ausgewählt)"));
         QCOMPARE(w->app->_lbl_info->text(), QString());
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
         // Saving now would write another project's text: it is refused.
         w->dialogs.clear();
-        QTest::mouseClick(app._btn_save, Qt::LeftButton);
+        QTest::mouseClick(app._save_button, Qt::LeftButton);
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
 

@@ -31,7 +31,7 @@ class SaveTest : public QObject {
     std::unique_ptr<Window> w;
     QTemporaryDir dir;
 
-    void press_save() { QTest::mouseClick(w->app->_btn_save, Qt::LeftButton); }
+    void press_save() { QTest::mouseClick(w->app->_save_button, Qt::LeftButton); }
 
 private Q_SLOTS:
     void init() {
@@ -69,9 +69,9 @@ private Q_SLOTS:
         QFETCH(QString, proposed);
         QFETCH(QString, types);
         w->app->_lb_proj->setCurrentRow(row);
-        choose(w->app->_cb_fmt, format);
-        choose(w->app->_cb_unit, unit);
-        choose(w->app->_cb_id, id);
+        choose(w->app->_format_choice, format);
+        choose(w->app->_unit_choice, unit);
+        choose(w->app->_id_format_choice, id);
         w->dialogs.clear();
         press_save();  // cancelled: no answer scripted
         QCOMPARE(w->dialogs.shown.size(), 1);
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void saved_file_is_the_preview_without_a_final_line_end() {
         w->app->_lb_proj->setCurrentRow(1);
         for (const QString& format : {QStringLiteral("Human Readable"), QStringLiteral("CSV")}) {
-            choose(w->app->_cb_fmt, format);
+            choose(w->app->_format_choice, format);
             const QString path = dir.filePath(QStringLiteral("export.out"));
             w->dialogs.answers.push_back(path);
             press_save();
@@ -98,7 +98,7 @@ private Q_SLOTS:
         }
         // The text report ends right after the closing rule: one line end fewer than the
         // preview has lines, each a single line feed.
-        choose(w->app->_cb_fmt, QStringLiteral("Human Readable"));
+        choose(w->app->_format_choice, QStringLiteral("Human Readable"));
         w->dialogs.answers.push_back(dir.filePath(QStringLiteral("bericht.txt")));
         press_save();
         const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        choose(w->app->_cb_fmt, QStringLiteral("CSV"));
+        choose(w->app->_format_choice, QStringLiteral("CSV"));
         w->dialogs.answers.push_back(path);
         press_save();
         QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());

@@ -93,7 +93,7 @@ private Q_SLOTS:
     void download_after_expiry_renews_once() {
         sign_in_and_wait_past_expiry();
         w->dialogs.answers.push_back(dir.path());
-        QTest::mouseClick(app()._btn_photos, Qt::LeftButton);
+        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
         const QString fotos = QDir::toNativeSeparators(dir.filePath(QStringLiteral("fotos")));
         QCOMPARE(app()._status->text(), "2 Foto(s) gespeichert in: " + fotos);
         QCOMPARE(read_all(dir.filePath(QStringLiteral("fotos/b.jpg"))), QByteArray::fromStdString(jpeg(200, 150, 2)));
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void second_sign_in_renews_with_its_own_refresh_token() {
         sign_in_and_wait_past_expiry();
         reload_strip();
-        QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
+        QTest::mouseClick(app()._logout_button, Qt::LeftButton);
         QVERIFY(!app()._session);
 
         backend->server.clear_requests();
@@ -119,7 +119,7 @@ private Q_SLOTS:
         const QStringList second = renewals();
         QCOMPARE(second.size(), 1);
         backend->server.clear_requests();
-        QTest::mouseClick(app()._btn_logout, Qt::LeftButton);
+        QTest::mouseClick(app()._logout_button, Qt::LeftButton);
         sign_in(app(), kUser, kPassword);
         wait_past_expiry();
         reload_strip();
@@ -141,7 +141,7 @@ private Q_SLOTS:
         w->dialogs.clear();
         app()._status->clear();
         w->dialogs.answers.push_back(dir.path());
-        QTest::mouseClick(app()._btn_photos, Qt::LeftButton);
+        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
         QCOMPARE(app()._status->text(), kExpired);
         QCOMPARE(w->dialogs.shown.size(), 2);  // the folder chooser, then the box
         QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));

@@ -162,14 +162,14 @@ private Q_SLOTS:
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         QCOMPARE(app._photo_data.size(), std::size_t{1});
-        app._cb_unit->setCurrentIndex(2);
-        Q_EMIT app._cb_unit->activated(2);
-        app._cb_fmt->setCurrentIndex(1);
-        Q_EMIT app._cb_fmt->activated(1);
+        app._unit_choice->setCurrentIndex(2);
+        Q_EMIT app._unit_choice->activated(2);
+        app._format_choice->setCurrentIndex(1);
+        Q_EMIT app._format_choice->activated(1);
 
         QVERIFY(!app._lbl_proj_info->text().isEmpty() && !app._lbl_info->text().isEmpty());
         QVERIFY(!app._lbl_photo_count->text().isEmpty() && !app._status->text().isEmpty());
-        QTest::mouseClick(app._btn_logout, Qt::LeftButton);
+        QTest::mouseClick(app._logout_button, Qt::LeftButton);
         // Nothing of the first user is left to see, not even after the next sign-in shows
         // the main screen again.
         for (QLabel* l : {app._lbl_proj_info, app._lbl_info, app._lbl_photo_count, app._status}) {
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(app._e_pass->echoMode(), QLineEdit::Normal);
         QVERIFY(app._ph_pass_active);
         QCOMPARE(app._login_err->text(), QString());  // not the "Bitte warten…" of the sign-in
-        QTest::mouseClick(app._btn_login, Qt::LeftButton);
+        QTest::mouseClick(app._login_button, Qt::LeftButton);
         QCOMPARE(app._login_err->text(), QStringLiteral("Bitte Passwort eingeben."));
 
         sign_in(app, QStringLiteral("zweiter"), QStringLiteral("pw2"));
@@ -198,8 +198,8 @@ private Q_SLOTS:
         QVERIFY(app._photo_data.empty());
         QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
         // The choices made before sign-out still apply.
-        QCOMPARE(app._cb_unit->currentText(), QStringLiteral("mm"));
-        QCOMPARE(app._cb_fmt->currentText(), QStringLiteral("CSV"));
+        QCOMPARE(app._unit_choice->currentText(), QStringLiteral("mm"));
+        QCOMPARE(app._format_choice->currentText(), QStringLiteral("CSV"));
         QCOMPARE(app._lbl_info->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: Std"));
     }
 

@@ -66,14 +66,14 @@ private Q_SLOTS:
 
     void id_format_follows_mapping() {
         auto without = make_app();
-        QVERIFY(!without->_cb_id->isEnabled());
-        QCOMPARE(without->_cb_id->currentText(), QStringLiteral("ID Standard"));
+        QVERIFY(!without->_id_format_choice->isEnabled());
+        QCOMPARE(without->_id_format_choice->currentText(), QStringLiteral("ID Standard"));
 
         auto with = make_app({{131, "36h11:01A"}});
-        QVERIFY(with->_cb_id->isEnabled());
-        QCOMPARE(with->_cb_id->currentText(), QStringLiteral("ID Standard"));
-        QCOMPARE(with->_cb_fmt->currentText(), QStringLiteral("Human Readable"));
-        QCOMPARE(with->_cb_unit->currentText(), QStringLiteral("m"));
+        QVERIFY(with->_id_format_choice->isEnabled());
+        QCOMPARE(with->_id_format_choice->currentText(), QStringLiteral("ID Standard"));
+        QCOMPARE(with->_format_choice->currentText(), QStringLiteral("Human Readable"));
+        QCOMPARE(with->_unit_choice->currentText(), QStringLiteral("m"));
     }
 
     void placeholders_and_masking() {
@@ -136,7 +136,7 @@ private Q_SLOTS:
         auto app = make_app();
         app->_e_user->setText(user);
         app->_e_pass->setText(password);
-        QTest::mouseClick(app->_btn_login, Qt::LeftButton);
+        QTest::mouseClick(app->_login_button, Qt::LeftButton);
         QCOMPARE(app->_login_err->text(), message);
         QVERIFY(app->_login_frame->isVisible());
         QVERIFY(!app->_session && !app->_uid && !app->_username);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         auto app = make_app();
         app->_e_user->setText(QStringLiteral("anna"));
         app->_e_pass->setText(QStringLiteral("geheim"));
-        QTest::mouseClick(app->_btn_login, Qt::LeftButton);
+        QTest::mouseClick(app->_login_button, Qt::LeftButton);
         QVERIFY2(app->_login_err->text().startsWith(QStringLiteral("Verbindungsfehler: ")),
                  qPrintable(app->_login_err->text()));
         QVERIFY(app->_login_frame->isVisible());
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(app->_login_err->text(), missing.problem);
         app->_e_user->setText(QStringLiteral("anna"));
         app->_e_pass->setText(QStringLiteral("geheim"));
-        QTest::mouseClick(app->_btn_login, Qt::LeftButton);
+        QTest::mouseClick(app->_login_button, Qt::LeftButton);
         QCOMPARE(app->_login_err->text(), missing.problem);
         QVERIFY(!app->_session);
     }

@@ -122,9 +122,9 @@ private Q_SLOTS:
             backend->server.add_fault(fault);
         }
 
-        Watch watch(app, download || stalled != "^/v1/accounts" ? app._btn_logout : app._btn_login);
+        Watch watch(app, download || stalled != "^/v1/accounts" ? app._logout_button : app._login_button);
         if (download) {
-            QTest::mouseClick(app._btn_photos, Qt::LeftButton);
+            QTest::mouseClick(app._photos_button, Qt::LeftButton);
         } else {
             sign_in(app, kUser, kPassword);
         }

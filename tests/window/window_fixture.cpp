@@ -67,7 +67,7 @@ std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping ma
 void sign_in(user_export::App& app, const QString& user, const QString& password) {
     app._e_user->setText(user);
     app._e_pass->setText(password);
-    QTest::mouseClick(app._btn_login, Qt::LeftButton);
+    QTest::mouseClick(app._login_button, Qt::LeftButton);
 }
 
 LabelTexts::LabelTexts(QLabel* label) : label_(label) {

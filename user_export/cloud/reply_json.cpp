@@ -1,5 +1,8 @@
 #include "cloud/reply_json.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "cloud/cloud_error.h"
 
 namespace cloud {
@@ -38,6 +41,25 @@ nlohmann::ordered_json parse_reply_json(const std::string& body) {
 
 void require_object(const nlohmann::ordered_json& reply) {
     if (!reply.is_object()) throw ServiceError("Antwort ist kein JSON-Objekt.");
+}
+
+std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const char* name) {
+    // The services send the seconds as text ("3600"); a number is taken too.
+    constexpr std::chrono::seconds kUsual{3600};
+    const auto it = reply.find(name);
+    if (it == reply.end()) return kUsual;
+    long long seconds = 0;
+    if (it->is_number_integer()) {
+        seconds = it->get<long long>();
+    } else if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error != std::errc() || end != text.data() + text.size()) return kUsual;
+    } else {
+        return kUsual;
+    }
+    // A day at most: a service that claims more is not believed.
+    return std::chrono::seconds(std::clamp<long long>(seconds, 1, 86400));
 }
 
 }  // namespace cloud

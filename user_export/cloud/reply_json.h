@@ -1,6 +1,7 @@
 #pragma once
 // Reading a service reply as JSON, member order kept.
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -23,5 +24,9 @@ nlohmann::ordered_json parse_reply_json(const std::string& body);
 
 // Throws ServiceError when the reply is not a JSON object.
 void require_object(const nlohmann::ordered_json& reply);
+
+// A token's lifetime as a sign-in or renewal reply states it in seconds ("3600"); an hour
+// when it does not.
+std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const char* name);
 
 }  // namespace cloud

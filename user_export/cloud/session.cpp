@@ -1,7 +1,6 @@
 #include "cloud/session.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "cloud/firebase_request.h"
@@ -30,25 +29,6 @@ std::chrono::milliseconds renewal_margin(std::chrono::seconds lifetime) {
 }
 
 }  // namespace
-
-std::chrono::seconds token_lifetime(const json& reply, const char* name) {
-    // The services send the seconds as text ("3600"); a number is taken too.
-    constexpr std::chrono::seconds kUsual{3600};
-    const auto it = reply.find(name);
-    if (it == reply.end()) return kUsual;
-    long long seconds = 0;
-    if (it->is_number_integer()) {
-        seconds = it->get<long long>();
-    } else if (it->is_string()) {
-        const auto& text = it->get_ref<const std::string&>();
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (error != std::errc() || end != text.data() + text.size()) return kUsual;
-    } else {
-        return kUsual;
-    }
-    // A day at most: a service that claims more is not believed.
-    return std::chrono::seconds(std::clamp<long long>(seconds, 1, 86400));
-}
 
 SignIn renew_id_token(const CloudSettings& settings, const std::string& refresh_token) {
     HttpRequest request;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -22,9 +21,6 @@ struct SignIn {
     std::string refresh_token;  // empty: the ID token cannot be renewed
     std::chrono::seconds lifetime{3600};
 };
-
-// A token's lifetime as a reply states it in seconds ("3600"); an hour when it does not.
-std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const char* name);
 
 inline constexpr const char* kSessionExpiredText = "Sitzung abgelaufen – bitte neu anmelden.";
 

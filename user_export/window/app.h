@@ -51,20 +51,10 @@ public:
     explicit App(Startup startup, QWidget* parent = nullptr);
     ~App() override;
 
-    // Handlers and state are public so that the window tests can drive and read them.
-    void _build_ui();
-    void _clear_ph(QLineEdit* entry, const QString& placeholder);
-    void _restore_ph(QLineEdit* entry, const QString& placeholder);
-    void _on_proj_select();
+    // The handlers, state and widgets below are public because the window tests and the
+    // benchmarks drive and read them; the rest of the window is private.
     void _load_proj_photos(const QString& proj_name);
     void _open_photo_popup(int index);
-    void _login();
-    void _logout();
-    void _load_data();
-    const shared::RcMapping* _get_rc_mapping() const;
-    void _refresh_preview();
-    void _set_preview(const QString& text);
-    void _save();
     void _download_photos();
 
     // The signed-in state: all three present or all three absent. The session holds the
@@ -78,9 +68,6 @@ public:
     QList<QPixmap> _photo_imgs;
     std::vector<PhotoEntry> _photo_data;
     bool _ph_pass_active = true;
-    QString _fmt_var = QStringLiteral("Human Readable");
-    QString _unit_var = QStringLiteral("m");
-    QString _id_var = QStringLiteral("ID Standard");
     // False while the preview does not show an export of the current selection and choices.
     bool _preview_built = false;
     // The text the preview shows, exactly as built; the view shares it rather than copying it.
@@ -89,22 +76,21 @@ public:
     QFrame* _login_frame = nullptr;
     QLineEdit* _e_user = nullptr;
     QLineEdit* _e_pass = nullptr;
-    QPushButton* _btn_login = nullptr;
+    QPushButton* _login_button = nullptr;
     QLabel* _login_err = nullptr;
     QFrame* _main_frame = nullptr;
     QLabel* _lbl_user = nullptr;
-    QPushButton* _btn_logout = nullptr;
+    QPushButton* _logout_button = nullptr;
     QListWidget* _lb_proj = nullptr;
     QLabel* _lbl_proj_info = nullptr;
-    QComboBox* _cb_fmt = nullptr;
-    QComboBox* _cb_unit = nullptr;
-    QComboBox* _cb_id = nullptr;
-    QPushButton* _btn_save = nullptr;
-    QPushButton* _btn_photos = nullptr;
+    QComboBox* _format_choice = nullptr;
+    QComboBox* _unit_choice = nullptr;
+    QComboBox* _id_format_choice = nullptr;
+    QPushButton* _save_button = nullptr;
+    QPushButton* _photos_button = nullptr;
     QLabel* _lbl_info = nullptr;
     PreviewView* _preview = nullptr;
     QLabel* _lbl_photo_count = nullptr;
-    QScrollArea* _photo_canvas = nullptr;
     QWidget* _photo_inner = nullptr;
     QLabel* _status = nullptr;
 
@@ -112,6 +98,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The handlers the window's controls call, in the order of the window's operations.
+    void _build_ui();
+    void _clear_ph(QLineEdit* entry, const QString& placeholder);
+    void _restore_ph(QLineEdit* entry, const QString& placeholder);
+    void _on_proj_select();
+    void _login();
+    void _logout();
+    void _load_data();
+    const shared::RcMapping* _get_rc_mapping() const;
+    void _refresh_preview();
+    void _set_preview(const QString& text);
+    void _save();
+
+    // The three choices of the control bar, as their drop-downs show them.
+    QString _fmt_var = QStringLiteral("Human Readable");
+    QString _unit_var = QStringLiteral("m");
+    QString _id_var = QStringLiteral("ID Standard");
+
     QWidget* _build_login_card(QWidget* parent);
     QWidget* _build_main_screen(QWidget* parent);
     QWidget* _build_top_bar(QWidget* parent);
@@ -130,6 +134,7 @@ private:
     void _flush_display();
 
     QWidget* _root = nullptr;
+    QScrollArea* _photo_canvas = nullptr;
     shared::RcMapping _rc_mapping;
     LoadedSettings _settings;
     bool _imaging_ok = false;

@@ -184,9 +184,9 @@ QWidget* App::_build_login_card(QWidget* parent) {
     _e_pass = entry(inner, kPassPlaceholder);
     col->addWidget(_e_pass);
     col->addSpacing(3 + 6);
-    _btn_login = new QPushButton(QStringLiteral("  Anmelden  "), inner);
-    _btn_login->setFont(ui_font(9, true));
-    col->addWidget(_btn_login);
+    _login_button = new QPushButton(QStringLiteral("  Anmelden  "), inner);
+    _login_button->setFont(ui_font(9, true));
+    col->addWidget(_login_button);
     col->addSpacing(6);
     _login_err = new MessageLine(inner);
     _login_err->setTextFormat(Qt::PlainText);  // refusal codes come from the service
@@ -231,8 +231,8 @@ QWidget* App::_build_top_bar(QWidget* parent) {
     _lbl_user = label(bar, QString(), ACCENT, BG_PANEL, ui_font(9, true));
     h->addWidget(_lbl_user);
     h->addStretch(1);
-    _btn_logout = new QPushButton(QStringLiteral("Abmelden"), bar);
-    h->addWidget(_btn_logout);
+    _logout_button = new QPushButton(QStringLiteral("Abmelden"), bar);
+    h->addWidget(_logout_button);
     return bar;
 }
 
@@ -321,13 +321,13 @@ QWidget* App::_build_control_bar(QWidget* parent) {
     ChoiceBox* id_format = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")});
     id_format->setEnabled(!_rc_mapping.empty());
     row->add_choice(id_format, 16, 4, 16);
-    _cb_fmt = format;
-    _cb_unit = unit;
-    _cb_id = id_format;
-    _btn_save = new QPushButton(QStringLiteral("Speichern…"), row);
-    row->add_button(_btn_save, 4, 4);
-    _btn_photos = new QPushButton(QStringLiteral("📷 Fotos…"), row);
-    row->add_button(_btn_photos, 4, 0);
+    _format_choice = format;
+    _unit_choice = unit;
+    _id_format_choice = id_format;
+    _save_button = new QPushButton(QStringLiteral("Speichern…"), row);
+    row->add_button(_save_button, 4, 4);
+    _photos_button = new QPushButton(QStringLiteral("📷 Fotos…"), row);
+    row->add_button(_photos_button, 4, 0);
     return bar;
 }
 
@@ -396,8 +396,8 @@ void App::_bind() {
     _e_pass->installEventFilter(this);
     connect(_e_user, &QLineEdit::returnPressed, this, [this] { _e_pass->setFocus(Qt::OtherFocusReason); });
     connect(_e_pass, &QLineEdit::returnPressed, this, [this] { guarded("_login", [this] { _login(); }); });
-    connect(_btn_login, &QPushButton::clicked, this, [this] { guarded("_login", [this] { _login(); }); });
-    connect(_btn_logout, &QPushButton::clicked, this, [this] { guarded("_logout", [this] { _logout(); }); });
+    connect(_login_button, &QPushButton::clicked, this, [this] { guarded("_login", [this] { _login(); }); });
+    connect(_logout_button, &QPushButton::clicked, this, [this] { guarded("_logout", [this] { _logout(); }); });
     connect(_lb_proj, &QListWidget::itemSelectionChanged, this,
             [this] { guarded("_on_proj_select", [this] { _on_proj_select(); }); });
     const auto choice = [this](QComboBox* combo, QString* var) {
@@ -406,11 +406,11 @@ void App::_bind() {
             guarded("_refresh_preview", [this] { _refresh_preview(); });
         });
     };
-    choice(_cb_fmt, &_fmt_var);
-    choice(_cb_unit, &_unit_var);
-    choice(_cb_id, &_id_var);
-    connect(_btn_save, &QPushButton::clicked, this, [this] { guarded("_save", [this] { _save(); }); });
-    connect(_btn_photos, &QPushButton::clicked, this,
+    choice(_format_choice, &_fmt_var);
+    choice(_unit_choice, &_unit_var);
+    choice(_id_format_choice, &_id_var);
+    connect(_save_button, &QPushButton::clicked, this, [this] { guarded("_save", [this] { _save(); }); });
+    connect(_photos_button, &QPushButton::clicked, this,
             [this] { guarded("_download_photos", [this] { _download_photos(); }); });
 }
 

@@ -23,7 +23,7 @@ public:
     QString claim(const QString& name);
 
 private:
-    QSet<QString> taken_;
+    QSet<QString> _taken;
 };
 
 }  // namespace user_export

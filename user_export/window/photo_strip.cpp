@@ -30,19 +30,19 @@ constexpr int kViewerHeight = 700;
 
 class PhotoThumb : public QLabel {
 public:
-    PhotoThumb(QWidget* parent, std::function<void()> on_click) : QLabel(parent), on_click_(std::move(on_click)) {}
+    PhotoThumb(QWidget* parent, std::function<void()> on_click) : QLabel(parent), _on_click(std::move(on_click)) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
-            on_click_();
+            _on_click();
             return;
         }
         QLabel::mousePressEvent(event);
     }
 
 private:
-    std::function<void()> on_click_;
+    std::function<void()> _on_click;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace user_export {
 
 PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name)
-    : QDialog(owner), _photo_ref(QPixmap::fromImage(image)) {
+    : QDialog(owner), _photo(QPixmap::fromImage(image)) {
     setAttribute(Qt::WA_DeleteOnClose);
     // "[*]" in a title is Qt's mark for unsaved changes; doubled, it shows as itself.
     setWindowTitle(QString(file_name).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
@@ -26,7 +26,7 @@ PhotoViewer::PhotoViewer(QWidget* owner, const QImage& image, const QString& fil
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture"));
-    picture->setPixmap(_photo_ref);
+    picture->setPixmap(_photo);
     picture->setStyleSheet(colours(BG_BASE));
     picture->setAlignment(Qt::AlignCenter);
     picture->setContentsMargins(12, 12, 12, 12);

@@ -13,7 +13,7 @@ class PhotoViewer : public QDialog {
 public:
     PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name);
 
-    QPixmap _photo_ref;  // released with the viewer
+    QPixmap _photo;  // released with the viewer
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

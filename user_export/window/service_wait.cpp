@@ -56,10 +56,10 @@ public:
 class DroppingInput {
 public:
     DroppingInput() {
-        if (depth_++ == 0) QCoreApplication::instance()->installEventFilter(&filter());
+        if (_depth++ == 0) QCoreApplication::instance()->installEventFilter(&filter());
     }
     ~DroppingInput() {
-        if (--depth_ == 0) QCoreApplication::instance()->removeEventFilter(&filter());
+        if (--_depth == 0) QCoreApplication::instance()->removeEventFilter(&filter());
     }
     DroppingInput(const DroppingInput&) = delete;
     DroppingInput& operator=(const DroppingInput&) = delete;
@@ -69,7 +69,7 @@ private:
         static InputDrop drop;
         return drop;
     }
-    static inline int depth_ = 0;  // GUI thread only
+    static inline int _depth = 0;  // GUI thread only
 };
 
 bool on_gui_thread() {
