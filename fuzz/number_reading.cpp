@@ -33,8 +33,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view lower) {
 // and an optional exponent.
 bool accepted(std::string_view t) {
     if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
-    if (equals_ignoring_case(t, "inf") || equals_ignoring_case(t, "infinity") ||
-        equals_ignoring_case(t, "nan"))
+    if (equals_ignoring_case(t, "inf") || equals_ignoring_case(t, "infinity") || equals_ignoring_case(t, "nan"))
         return true;
     std::size_t i = 0, digits = 0;
     while (i < t.size() && is_digit(t[i])) ++i, ++digits;

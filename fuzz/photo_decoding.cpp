@@ -68,9 +68,7 @@ std::optional<Header> read_header(std::string_view bytes) {
 // file of 68 bytes). The program refuses such a photo right after its header, and the
 // untouched allocation costs it nothing; under the address checks its shadow memory took
 // 8 s. Photos fuzzed here have 4 million pixels at most and need a fraction of that.
-extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=256";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Damaged photos are the rule here; libvips need not warn about each one.

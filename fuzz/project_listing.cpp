@@ -101,8 +101,7 @@ void check_csv_shape(const std::string& csv, const std::string& name, const shar
 
 // Every unit and ID format, both formats. Whether an export fails, and with which message,
 // depends on the stored data only: the unit and ID format chosen do not change it.
-void render(const shared::ProjectMap& projects, const shared::ProjectRecord* single,
-            const std::string& single_name) {
+void render(const shared::ProjectMap& projects, const shared::ProjectRecord* single, const std::string& single_name) {
     static const std::tm when = export_time();
     std::optional<std::string> txt_failure, csv_failure;
     bool first = true;

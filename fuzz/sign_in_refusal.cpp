@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString line = user_export::refusal_text(*code);
     FUZZ_CHECK(!line.isEmpty());
-    const bool own_line =
-        *code == "INVALID_LOGIN_CREDENTIALS" || *code == "TOO_MANY_ATTEMPTS_TRY_LATER" || *code == "USER_DISABLED";
+    const bool own_line = *code == "INVALID_LOGIN_CREDENTIALS" || *code == "TOO_MANY_ATTEMPTS_TRY_LATER" ||
+                          *code == "USER_DISABLED";
     // Any other code is shown whole, after "Fehler: ", whatever it holds ("%1" included).
     if (!own_line) FUZZ_CHECK(line == QStringLiteral("Fehler: ") + QString::fromStdString(*code));
     return 0;

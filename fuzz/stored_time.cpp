@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a text that begins with a date is read; one of exactly a date is midnight.
         FUZZ_CHECK(stored.size() >= 10 && stored[4] == '-' && stored[7] == '-');
         if (stored.size() == 10) {
-            FUZZ_CHECK(shown.substr(0, 10) ==
-                       std::string(stored.substr(8, 2)) + "." + std::string(stored.substr(5, 2)) + "." +
-                           std::string(stored.substr(0, 4)));
+            FUZZ_CHECK(shown.substr(0, 10) == std::string(stored.substr(8, 2)) + "." +
+                                                  std::string(stored.substr(5, 2)) + "." +
+                                                  std::string(stored.substr(0, 4)));
             FUZZ_CHECK(shown.substr(10) == "  00:00 UTC");
         }
     }

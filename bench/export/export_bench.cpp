@@ -85,9 +85,7 @@ void run(benchmark::State& state, Render render) {
 }
 
 void BM_TextReport(benchmark::State& state) {
-    run(state, [](const Workload& w) {
-        return shared::build_txt_content("benchmark", w.projects, "mm", &w.mapping);
-    });
+    run(state, [](const Workload& w) { return shared::build_txt_content("benchmark", w.projects, "mm", &w.mapping); });
 }
 
 void BM_Csv(benchmark::State& state) {

@@ -23,7 +23,6 @@ using bench::status_kb;
 
 namespace {
 
-
 // Prints the decode's milliseconds, the size shown and the peak resident size in kB.
 int decode(const QString& file, const std::string& what) {
     QFile in(file);

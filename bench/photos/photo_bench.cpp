@@ -50,16 +50,14 @@ constexpr int kRuns = 5;
 constexpr const char* kUid = "uid-bench";
 constexpr const char* kProject = "Halle 3";
 
-
-
-
 // One object after the other, each decoded whole and scaled by Qt.
-void sequential_strip(const cloud::CloudSettings& settings, const std::string& token,
-                      std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
+void sequential_strip(const cloud::CloudSettings& settings, const std::string& token, std::vector<std::string>& kept,
+                      std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
+             .names_before_unnamed()) {
         std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         QImage full;
         if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
@@ -74,7 +72,8 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
     kept.clear();
     thumbs.clear();
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
+             .names_before_unnamed()) {
         std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
         auto thumb = user_export::decode_shrunk(bytes, 130, 97);
         if (!thumb) continue;
@@ -86,11 +85,12 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
 void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
     QDir().mkpath(folder);
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::download, 30).names_before_unnamed()) {
+         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::download, 30)
+             .names_before_unnamed()) {
         const std::string bytes = cloud::download_scan_photo(settings, name, token, 30);
         QSaveFile file(QDir(folder).filePath(QString::fromStdString(name.substr(name.rfind('/') + 1))));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
-            !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
             throw std::runtime_error("write failed");
         }
     }
@@ -106,7 +106,8 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     loaded.settings = settings;
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});
     app._uid = QString::fromLatin1(kUid);
-    app._session = std::make_unique<cloud::Session>(settings, cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)});
+    app._session = std::make_unique<cloud::Session>(settings,
+                                                    cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)});
     app._username = QStringLiteral("bench");
     app._sel_proj = QString::fromLatin1(kProject);
 
@@ -124,30 +125,37 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     // The photos in memory once, for the decodes alone.
     std::vector<std::string> fetched;
     if (variant == "decode-shrunk") {
-        for (const std::string& name : cloud::list_scan_photos(settings, kUid, token, kProject,
-                                                               cloud::PhotoListingUse::strip, 10)
-                                           .names_before_unnamed()) {
+        for (const std::string& name :
+             cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
+                 .names_before_unnamed()) {
             fetched.push_back(cloud::download_scan_photo(settings, name, token, 10));
         }
     }
     const std::map<std::string, std::function<void()>> runs = {
         {"strip-sequential", strip_sequential},
         {"strip-sequential-tuned", strip_sequential},
-        {"strip-sequential-shrunk", [&] {
+        {"strip-sequential-shrunk",
+         [&] {
              sequential_strip_shrunk(settings, token, kept, thumbs);
              done = int(kept.size());
          }},
-        {"decode-shrunk", [&] {
+        {"decode-shrunk",
+         [&] {
              thumbs.clear();
              for (const std::string& bytes : fetched) {
                  if (auto thumb = user_export::decode_shrunk(bytes, 130, 97)) thumbs.push_back(std::move(*thumb));
              }
              done = int(thumbs.size());
          }},
-        {"strip-window", [&] { app._load_proj_photos(QString::fromLatin1(kProject)); done = int(app._photo_data.size()); }},
+        {"strip-window",
+         [&] {
+             app._load_proj_photos(QString::fromLatin1(kProject));
+             done = int(app._photo_data.size());
+         }},
         {"download-sequential", download_sequential},
         {"download-sequential-tuned", download_sequential},
-        {"download-window", [&] {
+        {"download-window",
+         [&] {
              dialogs.answers.push_back(scratch + "/win");
              app._download_photos();
              done = int(QDir(scratch + "/win/fotos").entryList(QDir::Files).size());
@@ -159,7 +167,8 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = cpu_ms();
         run->second();
-        std::printf("%.1f %.1f ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+        std::printf("%.1f %.1f ",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
                     cpu_ms() - cpu_start);
     }
     std::printf("%ld %d\n", status_kb("VmHWM:"), done);
@@ -173,7 +182,8 @@ struct Figures {
     int done = 0;
 };
 
-Figures measure(const char* self, const std::string& variant, int port, const std::string& token, const QString& scratch) {
+Figures measure(const char* self, const std::string& variant, int port, const std::string& token,
+                const QString& scratch) {
     QProcess child;
     child.start(QString::fromLocal8Bit(self), {"--variant", QString::fromStdString(variant), QString::number(port),
                                                QString::fromStdString(token), scratch});
@@ -223,7 +233,9 @@ int main(int argc, char** argv) {
     {
         std::vector<std::thread> makers;
         for (int i = 0; i < kDistinct; ++i) {
-            makers.emplace_back([&pictures, i] { pictures[std::size_t(i)] = photo_maker::make_jpeg(4000, 3000, unsigned(i) + 1); });
+            makers.emplace_back([&pictures, i] {
+                pictures[std::size_t(i)] = photo_maker::make_jpeg(4000, 3000, unsigned(i) + 1);
+            });
         }
         for (auto& t : makers) t.join();
     }
@@ -244,7 +256,9 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     std::printf("%d photos, %.1f MB in all, 30 ms added per request, median of %d runs\n\n", kPhotos, total_mb, kRuns);
 
-    const auto run = [&](const char* variant) { return measure(argv[0], variant, server.port(), token, scratch.path()); };
+    const auto run = [&](const char* variant) {
+        return measure(argv[0], variant, server.port(), token, scratch.path());
+    };
     const Figures strip_seq = run("strip-sequential");
     const Figures strip_tuned = run("strip-sequential-tuned");
     const Figures strip_shrunk = run("strip-sequential-shrunk");

@@ -64,9 +64,6 @@ constexpr Shape kShapes[] = {{"10 x 10 000 points", "uid-ten", 10, 10'000},
 
 std::string email_of(const Shape& s) { return std::string(s.uid) + "@vermessung.example"; }
 
-
-
-
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -98,8 +95,8 @@ CpuAndHeap measure_in_process(const std::function<void()>& work) {
 }
 
 void decoding(const std::string& reply) {
-    std::printf("1. Decoding one reply of %.1f MB (1 project, 100 000 points), median of %d runs\n",
-                reply.size() / 1e6, kRuns);
+    std::printf("1. Decoding one reply of %.1f MB (1 project, 100 000 points), median of %d runs\n", reply.size() / 1e6,
+                kRuns);
     const CpuAndHeap parse = measure_in_process([&] {
         const auto tree = nlohmann::ordered_json::parse(reply);
         if (!tree.is_object()) std::abort();
@@ -146,7 +143,8 @@ void render_process(const char* self, const std::string& render, const std::stri
     double peak_kb = 0;
     for (int i = 0; i < kRuns; ++i) {
         QProcess child;
-        child.start(QString::fromLocal8Bit(self), {"--render", QString::fromStdString(render), QString::fromStdString(listing_file)});
+        child.start(QString::fromLocal8Bit(self),
+                    {"--render", QString::fromStdString(render), QString::fromStdString(listing_file)});
         child.waitForFinished(-1);
         const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
         if (child.exitCode() != 0 || f.size() != 2) {
@@ -181,8 +179,10 @@ void phases(user_export::App& app) {
     const double set = lap();
     app._preview->viewport()->repaint();
     const double draw = lap();
-    std::fprintf(stderr, "phases: fetch and decode %.0f ms, text %.0f ms, to QString %.0f ms, into the view %.0f ms, drawn %.0f ms\n",
-                 load, build, convert, set, draw);
+    std::fprintf(
+        stderr,
+        "phases: fetch and decode %.0f ms, text %.0f ms, to QString %.0f ms, into the view %.0f ms, drawn %.0f ms\n",
+        load, build, convert, set, draw);
 }
 
 // In a process of its own: prints "signin_ms... unit_ms... rss_kb hwm_kb".
@@ -230,7 +230,8 @@ int window_run(const Shape& shape, int port) {
 }
 
 void window_figures(const char* self, int port) {
-    std::printf("3. The offscreen window against the devserver, each shape in a process of its own, %d sign-ins\n", kRuns);
+    std::printf("3. The offscreen window against the devserver, each shape in a process of its own, %d sign-ins\n",
+                kRuns);
     std::printf("   %-22s %14s %12s %20s %14s\n", "", "sign-in ms", "unit ms", "RSS with account MB", "peak RSS MB");
     for (std::size_t s = 0; s < std::size(kShapes); ++s) {
         QProcess child;
@@ -240,7 +241,8 @@ void window_figures(const char* self, int port) {
         const int expected = kRuns + 3 * kRuns + 2;
         const QByteArray errors = child.readAllStandardError();
         for (const QString& line : QString::fromLocal8Bit(errors).split('\n')) {
-            if (line.startsWith(QStringLiteral("phases"))) std::printf("   %s, %s\n", kShapes[s].label, qPrintable(line));
+            if (line.startsWith(QStringLiteral("phases")))
+                std::printf("   %s, %s\n", kShapes[s].label, qPrintable(line));
         }
         if (child.exitCode() != 0 || f.size() != expected) {
             std::printf("   %s failed: %s\n", kShapes[s].label, errors.constData());
@@ -262,7 +264,8 @@ void devserver_figures(const DevServerProcess& server) {
     std::size_t bytes = 0;
     for (int i = 0; i < 8; ++i) {
         cloud::HttpRequest request;
-        request.url = DevServerProcess::settings_for_port(server.port()).FS_BASE() + "/users/" + kShapes[1].uid + "/projects";
+        request.url = DevServerProcess::settings_for_port(server.port()).FS_BASE() + "/users/" + kShapes[1].uid +
+                      "/projects";
         request.headers.push_back("Authorization: Bearer " + token);
         request.timeout_seconds = 0;
         const auto start = std::chrono::steady_clock::now();

@@ -45,14 +45,12 @@ void append_number(std::string& out, std::optional<double> v) {
     if (v) append_general(out, *v, 6);
 }
 
-void append_gps(std::string& out, const FieldValue& v, std::string_view column, int decimals,
-                const PointRow& row) {
+void append_gps(std::string& out, const FieldValue& v, std::string_view column, int decimals, const PointRow& row) {
     out += ';';
     if (!is_empty(v)) append_fixed(out, cells::gps_number(v, column, row), decimals);
 }
 
-void append_header(std::string& out, std::string_view export_unit, bool has_gps, bool has_fam,
-                   bool rc_format) {
+void append_header(std::string& out, std::string_view export_unit, bool has_gps, bool has_fam, bool rc_format) {
     out += rc_format ? "ID(RC)" : "ID";
     for (std::string_view axis : {"X[", "Y[", "Z["}) {
         out += ';';
@@ -62,8 +60,8 @@ void append_header(std::string& out, std::string_view export_unit, bool has_gps,
     if (has_fam) out += ";Fam";
 }
 
-void append_row(std::string& out, const PointRow& r, const cells::Conversion& convert,
-                bool has_gps, bool has_fam, const RcMapping* rc_mapping) {
+void append_row(std::string& out, const PointRow& r, const cells::Conversion& convert, bool has_gps, bool has_fam,
+                const RcMapping* rc_mapping) {
     append_field(out, fmt_id_view(r.id, rc_mapping));
     append_number(out, convert(r.x, r));
     append_number(out, convert(r.y, r));
@@ -120,22 +118,20 @@ std::size_t estimated_size(const ProjectMap& projects) {
 
 }  // namespace
 
-std::string csv_header(std::string_view export_unit, bool has_gps, bool has_fam,
-                       const RcMapping* rc_mapping) {
+std::string csv_header(std::string_view export_unit, bool has_gps, bool has_fam, const RcMapping* rc_mapping) {
     std::string out;
     append_header(out, export_unit, has_gps, has_fam, is_rc_format(rc_mapping));
     return out;
 }
 
-std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_view export_unit,
-                    bool has_gps, bool has_fam, const RcMapping* rc_mapping) {
+std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_view export_unit, bool has_gps,
+                    bool has_fam, const RcMapping* rc_mapping) {
     std::string out;
     append_row(out, r, cells::Conversion(src_unit, export_unit), has_gps, has_fam, rc_mapping);
     return out;
 }
 
-std::string build_csv_content(const ProjectMap& projects, std::string_view export_unit,
-                              const RcMapping* rc_mapping) {
+std::string build_csv_content(const ProjectMap& projects, std::string_view export_unit, const RcMapping* rc_mapping) {
     std::string out;
     out.reserve(estimated_size(projects));
     bool first = true;

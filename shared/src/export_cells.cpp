@@ -17,16 +17,14 @@ std::string point_name(const PointRow& row) { return "Punkt „" + row.id + "“
 
 double gps_number(const FieldValue& v, std::string_view column, const PointRow& row) {
     if (auto number = read_number(v)) return *number;
-    throw ExportError(point_name(row) + ": " + std::string(column) + " ist keine Zahl, sondern " +
-                      describe_value(v));
+    throw ExportError(point_name(row) + ": " + std::string(column) + " ist keine Zahl, sondern " + describe_value(v));
 }
 
 void append_family(std::string& out, const FieldValue& family, const PointRow& row) {
     if (is_empty(family)) return;
     const auto* text = family.get_if<std::string>();
     if (text == nullptr) {
-        throw ExportError(point_name(row) + ": Familie ist kein Text, sondern " +
-                          describe_value(family));
+        throw ExportError(point_name(row) + ": Familie ist kein Text, sondern " + describe_value(family));
     }
     std::string_view rest = *text;
     for (;;) {

@@ -5,8 +5,7 @@
 namespace shared {
 
 void ProjectMap::insert_or_assign(std::string name, ProjectRecord record) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == name; });
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
     if (it != entries_.end()) {
         it->second = std::move(record);
     } else {
@@ -15,8 +14,7 @@ void ProjectMap::insert_or_assign(std::string name, ProjectRecord record) {
 }
 
 const ProjectRecord* ProjectMap::find(std::string_view name) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == name; });
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
     return it == entries_.end() ? nullptr : &it->second;
 }
 

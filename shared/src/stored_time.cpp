@@ -97,11 +97,9 @@ bool read_offset(Reader& r, int& minutes) {
 std::optional<DateTime> parse_iso(std::string_view text) {
     Reader r(text);
     DateTime t;
-    if (!r.number(4, t.year) || !r.take('-') || !r.number(2, t.month) || !r.take('-') ||
-        !r.number(2, t.day))
+    if (!r.number(4, t.year) || !r.take('-') || !r.number(2, t.month) || !r.take('-') || !r.number(2, t.day))
         return std::nullopt;
-    if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > days_in_month(t.year, t.month))
+    if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month))
         return std::nullopt;
     if (r.done()) return t;
 
@@ -149,8 +147,8 @@ std::string fmt_ts(std::string_view ts) {
     if (!parsed) return std::string(ts);
 
     // Shift the stored wall time by its offset to UTC; a text without one is UTC already.
-    long long minutes = days_from_civil(parsed->year, parsed->month, parsed->day) * 1440 +
-                        parsed->hour * 60 + parsed->minute - parsed->offset_minutes;
+    long long minutes = days_from_civil(parsed->year, parsed->month, parsed->day) * 1440 + parsed->hour * 60 +
+                        parsed->minute - parsed->offset_minutes;
     long long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
     int minute_of_day = static_cast<int>(minutes - days * 1440);
     int y = 0, m = 0, d = 0;

@@ -23,11 +23,10 @@ void append_rule(std::string& out, std::string_view piece, int times, std::strin
     append_repeated(out, piece, times);
 }
 
-void append_head(std::string& out, const std::tm& local_time, std::string_view username,
-                 std::string_view export_unit, bool rc_format) {
+void append_head(std::string& out, const std::tm& local_time, std::string_view username, std::string_view export_unit,
+                 bool rc_format) {
     std::array<char, 64> time_text{};
-    std::size_t time_length =
-        std::strftime(time_text.data(), time_text.size(), "%d.%m.%Y  %H:%M", &local_time);
+    std::size_t time_length = std::strftime(time_text.data(), time_text.size(), "%d.%m.%Y  %H:%M", &local_time);
 
     append_rule(out, "=", 90);
     out += "\n  Kontrollziele — Benutzer: ";
@@ -64,15 +63,14 @@ void append_number_cell(std::string& out, std::optional<double> v, int decimals,
 }
 
 // Latitude, longitude and altitude: an empty value gives an empty cell, also a zero.
-void append_gps_cell(std::string& out, const FieldValue& v, std::string_view column, int decimals,
-                     std::size_t width, const PointRow& row) {
+void append_gps_cell(std::string& out, const FieldValue& v, std::string_view column, int decimals, std::size_t width,
+                     const PointRow& row) {
     std::optional<double> number;
     if (!is_empty(v)) number = cells::gps_number(v, column, row);
     append_number_cell(out, number, decimals, width);
 }
 
-void append_row(std::string& out, const PointRow& row, const cells::Conversion& convert,
-                const RcMapping* rc_mapping) {
+void append_row(std::string& out, const PointRow& row, const cells::Conversion& convert, const RcMapping* rc_mapping) {
     out += "  ";
     std::size_t start = out.size();
     out += fmt_id_view(row.id, rc_mapping);
@@ -123,17 +121,15 @@ std::size_t estimated_size(std::string_view username, const ProjectMap& projects
     std::size_t size = 512 + username.size();
     for (const auto& [name, record] : projects) {
         // Two rules of 84 three-byte characters, the heading, the rule of "-" and the rows.
-        size += 2 * 84 * 3 + 4 * 128 + name.size() + record.updated.size() +
-                record.rows.size() * (kRowLength + 1);
+        size += 2 * 84 * 3 + 4 * 128 + name.size() + record.updated.size() + record.rows.size() * (kRowLength + 1);
     }
     return size;
 }
 
 }  // namespace
 
-std::string build_txt_content_at(const std::tm& local_time, std::string_view username,
-                                 const ProjectMap& projects, std::string_view export_unit,
-                                 const RcMapping* rc_mapping) {
+std::string build_txt_content_at(const std::tm& local_time, std::string_view username, const ProjectMap& projects,
+                                 std::string_view export_unit, const RcMapping* rc_mapping) {
     const bool rc_format = rc_mapping != nullptr && !rc_mapping->empty();
     std::string out;
     out.reserve(estimated_size(username, projects));
@@ -155,8 +151,8 @@ std::string build_txt_content_at(const std::tm& local_time, std::string_view use
     return out;
 }
 
-std::string build_txt_content(std::string_view username, const ProjectMap& projects,
-                              std::string_view export_unit, const RcMapping* rc_mapping) {
+std::string build_txt_content(std::string_view username, const ProjectMap& projects, std::string_view export_unit,
+                              const RcMapping* rc_mapping) {
     std::time_t now = std::time(nullptr);
     std::tm local_time{};
 #ifdef _WIN32

@@ -21,14 +21,12 @@ std::optional<double> to_float(const FieldValue& v) { return read_number(v); }
 namespace {
 
 [[noreturn]] void throw_unknown_unit(std::string_view unit) {
-    throw ExportError("Unbekannte Längeneinheit „" + std::string(unit) +
-                      "“ (erlaubt sind m, cm und mm)");
+    throw ExportError("Unbekannte Längeneinheit „" + std::string(unit) + "“ (erlaubt sind m, cm und mm)");
 }
 
 }  // namespace
 
-std::optional<double> convert_value(std::optional<double> v, std::string_view src_unit,
-                                    std::string_view tgt_unit) {
+std::optional<double> convert_value(std::optional<double> v, std::string_view src_unit, std::string_view tgt_unit) {
     if (!v) return std::nullopt;  // units are not looked at without a value
     auto src = unit_factor(src_unit);
     if (!src) throw_unknown_unit(src_unit);

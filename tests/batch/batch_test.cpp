@@ -49,8 +49,10 @@ json point(const json& fields) { return fs_map(fields); }
 json bruecke_doc() {
     return project_doc("Brücke Süd 2",
                        {{"unit", fs_text("cm")},
-                        {"rows", rows(json::array({point({{"id", fs_int(201)}, {"family", fs_text("tag36h11")},
-                                                          {"x", fs_double(123456789.1)}, {"y", fs_double(-4.25)},
+                        {"rows", rows(json::array({point({{"id", fs_int(201)},
+                                                          {"family", fs_text("tag36h11")},
+                                                          {"x", fs_double(123456789.1)},
+                                                          {"y", fs_double(-4.25)},
                                                           {"z", fs_double(0.5)}}),
                                                    point({{"id", fs_text("P-1")}, {"x", fs_text("7.5")}}),
                                                    point({{"id", fs_int(131)}, {"y", fs_double(1.0)}})}))}});
@@ -58,8 +60,9 @@ json bruecke_doc() {
 
 // Stored in feet: its export fails once a point has a coordinate.
 json zollhof_doc() {
-    return project_doc("Zollhof Altbau", {{"unit", fs_text("ft")},
-                                          {"rows", rows(json::array({point({{"id", fs_int(1)}, {"x", fs_double(3.0)}})}))}});
+    return project_doc("Zollhof Altbau",
+                       {{"unit", fs_text("ft")},
+                        {"rows", rows(json::array({point({{"id", fs_int(1)}, {"x", fs_double(3.0)}})}))}});
 }
 
 // Everything in `folder`, relative path -> bytes.
@@ -91,10 +94,11 @@ bool same_export(const QByteArray& a, const QByteArray& b) {
 // A settings file that points every endpoint, the renewal's too, at `backend`.
 bool write_settings(const QString& path, const Backend& backend) {
     const cloud::CloudSettings s = backend.server.settings();
-    const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID + "\nbucket = " + s.BUCKET +
-                            "\naccount_domain = " + s.ACCOUNT_DOMAIN + "\nauth_endpoint = " + s.auth_endpoint +
-                            "\nfirestore_endpoint = " + s.firestore_endpoint + "\nstorage_endpoint = " +
-                            s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint + "\n";
+    const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
+                            "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
+                            "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " + s.firestore_endpoint +
+                            "\nstorage_endpoint = " + s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint +
+                            "\n";
     return write_file(path, QByteArray::fromStdString(ini));
 }
 
@@ -131,7 +135,8 @@ class BatchTest : public QObject {
         p.setChildProcessModifier([] { ::setsid(); });
     }
 
-    BatchResult run_batch(const QStringList& args, const std::optional<QString>& password = QString::fromLatin1(kPassword),
+    BatchResult run_batch(const QStringList& args,
+                          const std::optional<QString>& password = QString::fromLatin1(kPassword),
                           const QString& program = {}, const QString& settings = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -174,7 +179,8 @@ class BatchTest : public QObject {
             w->dialogs.answers.push_back(scratch);
             QTest::mouseClick(w->app->_save_button, Qt::LeftButton);
             const QString proposed = w->dialogs.shown.last().text;
-            if (!QFile::rename(scratch, QDir(folder).filePath(proposed))) qWarning("window did not save %s", qPrintable(proposed));
+            if (!QFile::rename(scratch, QDir(folder).filePath(proposed)))
+                qWarning("window did not save %s", qPrintable(proposed));
         }
         return listed;
     }
@@ -231,17 +237,19 @@ private Q_SLOTS:
         QFETCH(QString, unit);
         QFETCH(QString, id);
         const QString batch_folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--format"),
-                                         format, QStringLiteral("--unit"), unit, QStringLiteral("--id"), id,
-                                         QStringLiteral("--out"), batch_folder});
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser),
+                                         QStringLiteral("--format"), format, QStringLiteral("--unit"), unit,
+                                         QStringLiteral("--id"), id, QStringLiteral("--out"), batch_folder});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY2(r.err.endsWith(QStringLiteral("Fertig: 5 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Fehler.\n")),
                  qPrintable(r.err));
 
         const QString window_folder = fresh_folder();
         save_with_window(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), window_folder,
-                         format == QLatin1String("txt") ? QStringLiteral("Human Readable") : QStringLiteral("CSV"), unit,
-                         id == QLatin1String("rc") ? QStringLiteral("ID RealityCapture") : QStringLiteral("ID Standard"));
+                         format == QLatin1String("txt") ? QStringLiteral("Human Readable") : QStringLiteral("CSV"),
+                         unit,
+                         id == QLatin1String("rc") ? QStringLiteral("ID RealityCapture")
+                                                   : QStringLiteral("ID Standard"));
         const auto batch_files = files_below(batch_folder);
         const auto window_files = files_below(window_folder);
         QCOMPARE(batch_files.keys(), window_files.keys());
@@ -250,8 +258,9 @@ private Q_SLOTS:
             QVERIFY2(same_export(batch_files[name], window_files[name]), qPrintable(name));
         }
         if (id == QLatin1String("rc")) {
-            QVERIFY(batch_files.value(format == QLatin1String("txt") ? QStringLiteral("Halle_3_messtrupp2_rc.txt")
-                                                                     : "Halle_3_messtrupp2_" + unit + "_rc.csv")
+            QVERIFY(batch_files
+                        .value(format == QLatin1String("txt") ? QStringLiteral("Halle_3_messtrupp2_rc.txt")
+                                                              : "Halle_3_messtrupp2_" + unit + "_rc.csv")
                         .contains("36h11:01A"));
         }
     }
@@ -261,10 +270,11 @@ private Q_SLOTS:
         const QString folder = fresh_folder();
         BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--project"),
                                    QStringLiteral("  zwei  Leer "), QStringLiteral("--project=Halle 3"),
-                                   QStringLiteral("--project"), QStringLiteral("Halle 3"), QStringLiteral("--out"), folder});
+                                   QStringLiteral("--project"), QStringLiteral("Halle 3"), QStringLiteral("--out"),
+                                   folder});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        QCOMPARE(files_below(folder).keys(),
-                 (QStringList{QStringLiteral("Halle_3_messtrupp2.txt"), QStringLiteral("__zwei__Leer__messtrupp2.txt")}));
+        QCOMPARE(files_below(folder).keys(), (QStringList{QStringLiteral("Halle_3_messtrupp2.txt"),
+                                                          QStringLiteral("__zwei__Leer__messtrupp2.txt")}));
 
         const QString untouched = fresh_folder();
         r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--project"),
@@ -305,7 +315,8 @@ private Q_SLOTS:
                        QStringLiteral("--project"), QStringLiteral("Halle 3"), QStringLiteral("--project"),
                        QStringLiteral("Brücke Süd 2"), QStringLiteral("--out"), folder});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        const QString report = QString::fromUtf8(read_all(QDir(folder).filePath(QStringLiteral("Sammelexport_messtrupp2.txt"))));
+        const QString report =
+            QString::fromUtf8(read_all(QDir(folder).filePath(QStringLiteral("Sammelexport_messtrupp2.txt"))));
         QCOMPARE(report.count(QStringLiteral("Kontrollziele — Benutzer: messtrupp2")), 1);
         const qsizetype bruecke = report.indexOf(QStringLiteral("Projekt    : Brücke Süd 2  [m]"));
         const qsizetype halle = report.indexOf(QStringLiteral("Projekt    : Halle 3  [m]"));
@@ -316,8 +327,8 @@ private Q_SLOTS:
     // repeated name as "x (2).jpg".
     void photos_as_the_window_downloads_them() {
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser), QStringLiteral("--photos"),
-                                         QStringLiteral("--out"), folder});
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--out"), folder});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("3 Foto(s) geschrieben")), qPrintable(r.err));
         const QString photos = QDir(folder).filePath(QStringLiteral("Halle_3_fotograf/fotos"));
@@ -340,8 +351,9 @@ private Q_SLOTS:
     void failures_are_named_and_the_rest_written() {
         backend_->server.add_fault({{"path", "scan_photos%2F2\\.jpg"}, {"regex", true}, {"status", 500}});
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kMixedUser), QStringLiteral("--photos"),
-                                         QStringLiteral("--quiet"), QStringLiteral("--out"), folder});
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kMixedUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder});
         backend_->server.clear_faults();
         QCOMPARE(r.status, 1);
         const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
@@ -352,7 +364,8 @@ private Q_SLOTS:
         QCOMPARE(lines[2], QStringLiteral("Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler."));
         QCOMPARE(files_below(folder).keys(),
                  (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
-                              QStringLiteral("Halle_3_gemischt/fotos/1.jpg"), QStringLiteral("Halle_3_gemischt/fotos/3.jpg")}));
+                              QStringLiteral("Halle_3_gemischt/fotos/1.jpg"),
+                              QStringLiteral("Halle_3_gemischt/fotos/3.jpg")}));
     }
 
     // A run that outlasts the ID token: every photo is slow, the token lives four seconds.
@@ -366,15 +379,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("err");
         QTest::addColumn<QStringList>("photos");
         QTest::newRow("renewed") << false << 0
-                                 << QStringLiteral("Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Fehler.\n")
+                                 << QStringLiteral(
+                                        "Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Fehler.\n")
                                  << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg",
                                                 "Nord_fotograf/fotos/c.jpg", "Nord_fotograf/fotos/d.jpg"};
-        QTest::newRow("renewal refused")
-            << true << 1
-            << QStringLiteral("Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
-                              "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
-                              "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler.\n")
-            << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
+        QTest::newRow("renewal refused") << true << 1
+                                         << QStringLiteral(
+                                                "Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                                                "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                                                "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler.\n")
+                                         << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
     }
     void photos_outlast_the_token() {
         QFETCH(bool, renewal_refused);
@@ -398,15 +412,17 @@ private Q_SLOTS:
         }
         short_lived.server.add_fault({{"path", "/o/users%2F"}, {"regex", true}, {"delay_ms", 2500}});
         if (renewal_refused) {
-            short_lived.server.add_fault(
-                {{"path", "/v1/token"}, {"status", 400}, {"body", R"({"error": {"code": 400, "message": "USER_DISABLED"}})"}});
+            short_lived.server.add_fault({{"path", "/v1/token"},
+                                          {"status", 400},
+                                          {"body", R"({"error": {"code": 400, "message": "USER_DISABLED"}})"}});
         }
         const QString settings = tmp_.filePath(QStringLiteral("kurz.ini"));
         QVERIFY(write_settings(settings, short_lived));
 
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser), QStringLiteral("--photos"),
-                                         QStringLiteral("--quiet"), QStringLiteral("--out"), folder},
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder},
                                         QString::fromLatin1(kPassword), {}, settings);
         QCOMPARE(r.err, err);
         QCOMPARE(r.status, status);
@@ -431,8 +447,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << QString::fromLatin1(kUser) << "falsch" << "Benutzername oder Passwort falsch.";
-        QTest::newRow("unknown user") << "niemand" << "x" << "Benutzername oder Passwort falsch.";
+        QTest::newRow("wrong password") << QString::fromLatin1(kUser) << "falsch"
+                                        << "Benutzername oder Passwort falsch.";
+        QTest::newRow("unknown user") << "niemand"
+                                      << "x"
+                                      << "Benutzername oder Passwort falsch.";
         QTest::newRow("disabled") << "gesperrt" << QString::fromLatin1(kPassword) << "Account deaktiviert.";
     }
     void refused_sign_in() {
@@ -455,13 +474,15 @@ private Q_SLOTS:
         QTest::newRow("no user") << QStringList{} << true << QString() << "user_export_batch: --user NAME fehlt.";
         QTest::newRow("bad unit") << (user + QStringList{"--unit", "ft"}) << true << QString()
                                   << "user_export_batch: Ungültiger Wert für --unit: „ft“ (erlaubt: m, cm, mm).";
-        QTest::newRow("password argument") << (user + QStringList{"--password=x"}) << true << QString()
-                                           << "user_export_batch: Das Passwort wird nicht auf der Befehlszeile angenommen";
+        QTest::newRow("password argument")
+            << (user + QStringList{"--password=x"}) << true << QString()
+            << "user_export_batch: Das Passwort wird nicht auf der Befehlszeile angenommen";
         QTest::newRow("unknown option") << (user + QStringList{"--alles"}) << true << QString()
                                         << "user_export_batch: Unbekannte Angabe: „--alles“.";
         QTest::newRow("no settings") << user << true << "/nirgends/user_export.ini"
                                      << "Einstellungsdatei nicht gefunden: /nirgends/user_export.ini";
-        QTest::newRow("no password") << user << false << QString() << "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt";
+        QTest::newRow("no password") << user << false << QString()
+                                     << "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt";
     }
     void refused_before_signing_in() {
         QFETCH(QStringList, args);
@@ -469,8 +490,8 @@ private Q_SLOTS:
         QFETCH(QString, settings);
         QFETCH(QString, message);
         backend_->server.clear_requests();
-        const BatchResult r =
-            run_batch(args, with_password ? std::optional<QString>(QString::fromLatin1(kPassword)) : std::nullopt, {}, settings);
+        const BatchResult r = run_batch(
+            args, with_password ? std::optional<QString>(QString::fromLatin1(kPassword)) : std::nullopt, {}, settings);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
         QVERIFY(backend_->server.requests().empty());

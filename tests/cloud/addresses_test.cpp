@@ -13,8 +13,9 @@ TEST(Settings, ComposeSignInAndDocumentStoreAddresses) {
     s.PROJECT_ID = "mein-projekt";
     s.auth_endpoint = "http://127.0.0.1:9099/identitytoolkit.googleapis.com";
     s.firestore_endpoint = "https://firestore.googleapis.com";
-    EXPECT_EQ(s.AUTH_URL(),
-              "http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=AIza-key_with.signs");
+    EXPECT_EQ(
+        s.AUTH_URL(),
+        "http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=AIza-key_with.signs");
     EXPECT_EQ(s.FS_BASE(), "https://firestore.googleapis.com/v1/projects/mein-projekt/databases/(default)/documents");
 }
 
@@ -41,20 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EndpointCase{"https://firebasestorage.googleapis.com", true},
                     EndpointCase{"HTTPS://Example.COM:8443/prefix", true},
                     EndpointCase{"http://127.0.0.1:9099/identitytoolkit.googleapis.com", true},
-                    EndpointCase{"http://127.8.9.10", true},
-                    EndpointCase{"http://localhost:8080", true},
-                    EndpointCase{"http://LOCALHOST", true},
-                    EndpointCase{"http://[::1]:9199", true},
+                    EndpointCase{"http://127.8.9.10", true}, EndpointCase{"http://localhost:8080", true},
+                    EndpointCase{"http://LOCALHOST", true}, EndpointCase{"http://[::1]:9199", true},
                     EndpointCase{"http://firestore.googleapis.com", false},
-                    EndpointCase{"http://192.168.1.10:9099", false},
-                    EndpointCase{"http://128.0.0.1", false},
+                    EndpointCase{"http://192.168.1.10:9099", false}, EndpointCase{"http://128.0.0.1", false},
                     EndpointCase{"http://127.0.0.1.example.com", false},
-                    EndpointCase{"http://localhost.example.com", false},
-                    EndpointCase{"http://[::2]", false},
-                    EndpointCase{"ftp://127.0.0.1", false},
-                    EndpointCase{"127.0.0.1:9099", false},
-                    EndpointCase{"", false},
-                    EndpointCase{"https://example.com/", false},
+                    EndpointCase{"http://localhost.example.com", false}, EndpointCase{"http://[::2]", false},
+                    EndpointCase{"ftp://127.0.0.1", false}, EndpointCase{"127.0.0.1:9099", false},
+                    EndpointCase{"", false}, EndpointCase{"https://example.com/", false},
                     EndpointCase{"https://example.com?x=1", false}));
 
 TEST(Endpoint, RefusalNamesHostAndIsGerman) {
@@ -77,12 +72,11 @@ TEST_P(PercentEncode, LeavesOnlyUnreservedCharacters) {
     EXPECT_EQ(cloud::percent_encode(GetParam().text), GetParam().encoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PercentEncode,
-    testing::Values(EncodeCase{"AZaz09-._~", "AZaz09-._~"}, EncodeCase{"ü", "%C3%BC"}, EncodeCase{"a/b", "a%2Fb"},
-                    EncodeCase{" +&=?#%", "%20%2B%26%3D%3F%23%25"}, EncodeCase{"📷", "%F0%9F%93%B7"},
-                    EncodeCase{"(default)", "%28default%29"}, EncodeCase{std::string("\0\xff", 2), "%00%FF"},
-                    EncodeCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, PercentEncode,
+                         testing::Values(EncodeCase{"AZaz09-._~", "AZaz09-._~"}, EncodeCase{"ü", "%C3%BC"},
+                                         EncodeCase{"a/b", "a%2Fb"}, EncodeCase{" +&=?#%", "%20%2B%26%3D%3F%23%25"},
+                                         EncodeCase{"📷", "%F0%9F%93%B7"}, EncodeCase{"(default)", "%28default%29"},
+                                         EncodeCase{std::string("\0\xff", 2), "%00%FF"}, EncodeCase{"", ""}));
 
 struct PrefixCase {
     std::string project;

@@ -36,8 +36,8 @@ protected:
 
     static cloud::HttpRequest photo_request() {
         cloud::HttpRequest r;
-        r.url = server->base_url() + "/v0/b/" + DevServerProcess::kBucket + "/o/" + cloud::percent_encode(kFolder + "foto.jpg") +
-                "?alt=media";
+        r.url = server->base_url() + "/v0/b/" + DevServerProcess::kBucket + "/o/" +
+                cloud::percent_encode(kFolder + "foto.jpg") + "?alt=media";
         r.headers = {"Authorization: Firebase " + token};
         r.timeout_seconds = 5;
         return r;
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"announced", nullptr, 16384, false},
         // No length announced: cut off as it arrives, in pieces of 64 KiB and in tiny ones.
         CapCase{"chunked", {{"path", "/v0/b/"}, {"chunked", true}}, 16384, false},
-        CapCase{"chunked_in_small_pieces", {{"path", "/v0/b/"}, {"chunked", true}, {"trickle_bytes", 1000}}, 16384,
-                false},
+        CapCase{
+            "chunked_in_small_pieces", {{"path", "/v0/b/"}, {"chunked", true}, {"trickle_bytes", 1000}}, 16384, false},
         CapCase{"exactly_the_cap", nullptr, 20000, true},
         CapCase{"chunked_exactly_the_cap", {{"path", "/v0/b/"}, {"chunked", true}}, 20000, true}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Bounds, PhotoAboveThePhotoCapIsRefused) {
     const std::string name = kFolder + "riesig.jpg";
     server->put_object(name, "");
-    std::filesystem::resize_file(server->data() / "storage" / DevServerProcess::kBucket / name, cloud::kMaxPhotoBytes + 1);
+    std::filesystem::resize_file(server->data() / "storage" / DevServerProcess::kBucket / name,
+                                 cloud::kMaxPhotoBytes + 1);
     try {
         cloud::download_scan_photo(server->settings(), name, token, 10);
         FAIL() << "downloaded";
@@ -159,13 +160,16 @@ TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
         cloud::load_projects(server->settings(), kUid, token);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
-        EXPECT_STREQ(e.what(), "Der Dokumentenspeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
+        EXPECT_STREQ(
+            e.what(),
+            "Der Dokumentenspeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
     }
     try {
         cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::strip, 5);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
-        EXPECT_STREQ(e.what(), "Der Fotospeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
+        EXPECT_STREQ(e.what(),
+                     "Der Fotospeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
     }
 }
 

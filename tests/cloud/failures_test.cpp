@@ -58,7 +58,8 @@ TEST_P(Failures, MapToTheirKind) {
     std::function<void()> call;
     if (std::string(c.operation) == "json") {
         call = [&] {
-            cloud::firebase_request(s.FS_BASE() + "/users/" + kUid + "/projects", std::nullopt, token, c.timeout_seconds);
+            cloud::firebase_request(s.FS_BASE() + "/users/" + kUid + "/projects", std::nullopt, token,
+                                    c.timeout_seconds);
         };
     } else if (std::string(c.operation) == "list") {
         call = [&] {
@@ -94,14 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"download_ok", "download", nullptr, 5, Kind::Success, ""},
         FailureCase{"json_error_status", "json", fault(kDocs, {{"status", 503}, {"body", "{}"}}), 5, Kind::Http, ""},
         FailureCase{"list_error_status", "list", fault(kObjects, {{"status", 403}}), 5, Kind::Http, ""},
-        FailureCase{"json_not_json", "json", fault(kDocs, {{"not_json", true}}), 5, Kind::Service, "kein gültiges JSON"},
-        FailureCase{"list_not_json", "list", fault(kObjects, {{"not_json", true}}), 5, Kind::Service, "kein gültiges JSON"},
-        FailureCase{"list_not_an_object", "list", fault(kObjects, {{"body", "[1, 2]"}}), 5, Kind::Service, "JSON-Objekt"},
+        FailureCase{"json_not_json", "json", fault(kDocs, {{"not_json", true}}), 5, Kind::Service,
+                    "kein gültiges JSON"},
+        FailureCase{"list_not_json", "list", fault(kObjects, {{"not_json", true}}), 5, Kind::Service,
+                    "kein gültiges JSON"},
+        FailureCase{"list_not_an_object", "list", fault(kObjects, {{"body", "[1, 2]"}}), 5, Kind::Service,
+                    "JSON-Objekt"},
         FailureCase{"list_items_not_a_list", "list", fault(kObjects, {{"body", R"({"items": 3})"}}), 5, Kind::Service,
                     "\"items\""},
         FailureCase{"json_stall_in_body", "json", fault(kDocs, {{"stall_after_bytes", 3}, {"stall_ms", 6000}}), 1,
                     Kind::Service, "Zeitüberschreitung"},
-        FailureCase{"json_no_answer", "json", fault(kDocs, {{"delay_ms", 6000}}), 1, Kind::Service, "Zeitüberschreitung"},
+        FailureCase{"json_no_answer", "json", fault(kDocs, {{"delay_ms", 6000}}), 1, Kind::Service,
+                    "Zeitüberschreitung"},
         FailureCase{"list_stall_in_body", "list", fault(kObjects, {{"stall_after_bytes", 0}, {"stall_ms", 6000}}), 1,
                     Kind::Service, "Zeitüberschreitung"},
         FailureCase{"download_stall_in_body", "download",
@@ -109,10 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Zeitüberschreitung"},
         FailureCase{"download_slow_but_steady", "download",
                     fault(kObjects, {{"trickle_bytes", 2}, {"trickle_interval_ms", 300}}), 2, Kind::Success, ""},
-        FailureCase{"json_slow_but_steady", "json",
-                    fault(kDocs, {{"trickle_bytes", 8}, {"trickle_interval_ms", 300}}), 2, Kind::Success, ""},
+        FailureCase{"json_slow_but_steady", "json", fault(kDocs, {{"trickle_bytes", 8}, {"trickle_interval_ms", 300}}),
+                    2, Kind::Success, ""},
         FailureCase{"json_dropped", "json", fault(kDocs, {{"drop_after_bytes", 5}}), 5, Kind::Service, "unterbrochen"},
-        FailureCase{"list_dropped", "list", fault(kObjects, {{"drop_after_bytes", 0}}), 5, Kind::Service, "unterbrochen"},
+        FailureCase{"list_dropped", "list", fault(kObjects, {{"drop_after_bytes", 0}}), 5, Kind::Service,
+                    "unterbrochen"},
         FailureCase{"download_dropped", "download", fault(kObjects, {{"drop_after_bytes", 7}}), 5, Kind::Service,
                     "unterbrochen"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -142,8 +148,7 @@ TEST(Unreachable, RefusedConnectionIsServiceErrorNamingTheHost) {
     const std::string host = "127.0.0.1:" + std::to_string(testing_support::unused_loopback_port());
     const auto s = settings_at("http://" + host);
     for (const auto& call : std::vector<std::function<void()>>{
-             [&] { cloud::login_firebase(s, "a", "b"); },
-             [&] { cloud::load_projects(s, "u", "t"); },
+             [&] { cloud::login_firebase(s, "a", "b"); }, [&] { cloud::load_projects(s, "u", "t"); },
              [&] { cloud::list_scan_photos(s, "u", "t", "P", cloud::PhotoListingUse::strip, 2); },
              [&] { cloud::download_scan_photo(s, "users/u/x", "t", 2); }}) {
         expect_service_error(call, "Keine Verbindung zu " + host);

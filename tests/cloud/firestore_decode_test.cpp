@@ -50,14 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"reference_and_bytes_are_no_value", R"({"referenceValue": "x", "bytesValue": "AA=="})",
                   FieldValue::absent()},
         FieldCase{"empty_object", R"({})", FieldValue::absent()},
-        FieldCase{"array_of_maps_of_arrays",
-                  R"({"arrayValue": {"values": [{"mapValue": {"fields": {"b": {"arrayValue": {"values": [{"integerValue": "1"}, {"nullValue": null}]}}, "a": {"booleanValue": false}}}}]}})",
-                  FieldValue::list({map_of({{"b", FieldValue::list({FieldValue::text("1"), FieldValue::absent()})},
-                                            {"a", FieldValue::boolean(false)}})})},
-        FieldCase{"map_of_maps_keeps_member_order",
-                  R"({"mapValue": {"fields": {"z": {"mapValue": {"fields": {"y": {"stringValue": "1"}, "x": {"doubleValue": 2.5}}}}, "a": {"stringValue": "2"}}}})",
-                  map_of({{"z", map_of({{"y", FieldValue::text("1")}, {"x", FieldValue::number(2.5)}})},
-                          {"a", FieldValue::text("2")}})}),
+        FieldCase{
+            "array_of_maps_of_arrays",
+            R"({"arrayValue": {"values": [{"mapValue": {"fields": {"b": {"arrayValue": {"values": [{"integerValue": "1"}, {"nullValue": null}]}}, "a": {"booleanValue": false}}}}]}})",
+            FieldValue::list({map_of({{"b", FieldValue::list({FieldValue::text("1"), FieldValue::absent()})},
+                                      {"a", FieldValue::boolean(false)}})})},
+        FieldCase{
+            "map_of_maps_keeps_member_order",
+            R"({"mapValue": {"fields": {"z": {"mapValue": {"fields": {"y": {"stringValue": "1"}, "x": {"doubleValue": 2.5}}}}, "a": {"stringValue": "2"}}}})",
+            map_of({{"z", map_of({{"y", FieldValue::text("1")}, {"x", FieldValue::number(2.5)}})},
+                    {"a", FieldValue::text("2")}})}),
     [](const auto& info) { return std::string(info.param.label); });
 
 shared::ProjectMap decode(const char* reply) {
@@ -72,7 +74,8 @@ TEST(ProjectListing, NoDocumentsGivesEmptyMap) {
 }
 
 TEST(ProjectListing, DocumentWithoutFieldsHasNoRowsUnitMAndNoTime) {
-    const auto projects = decode(R"({"documents": [{"name": "projects/p/databases/(default)/documents/users/u/projects/Leer"}]})");
+    const auto projects =
+        decode(R"({"documents": [{"name": "projects/p/databases/(default)/documents/users/u/projects/Leer"}]})");
     const auto* record = projects.find("Leer");
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->rows.empty());

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ordered({{"email", "a@b.c"}, {"password", "x"}, {"returnSecureToken", true}}),
                  R"({"email": "a@b.c", "password": "x", "returnSecureToken": true})"},
         BodyCase{"order_is_insertion_not_alphabet", ordered({{"z", 1}, {"a", 2}}), R"({"z": 1, "a": 2})"},
-        BodyCase{"nested_and_arrays", ordered({{"l", json::array({1, "x", false, nullptr})}, {"m", ordered({{"k", json::object()}})}}),
+        BodyCase{"nested_and_arrays",
+                 ordered({{"l", json::array({1, "x", false, nullptr})}, {"m", ordered({{"k", json::object()}})}}),
                  R"({"l": [1, "x", false, null], "m": {"k": {}}})"},
         BodyCase{"empty_containers", json::array({json::object(), json::array()}), "[{}, []]"},
         BodyCase{"umlauts_as_lower_case_escapes", "Müller Straße", R"("M\u00fcller Stra\u00dfe")"},
@@ -44,8 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"nul_inside_text", std::string("a\0b", 3), R"("a\u0000b")"},
         BodyCase{"delete_and_slash_stay", "\x7f/", "\"\x7f/\""},
         BodyCase{"key_escaped_too", ordered({{"ä", 1}}), R"({"\u00e4": 1})"},
-        BodyCase{"numbers", json::array({-7, 18446744073709551615ULL, 1.5, 0.1}), "[-7, 18446744073709551615, 1.5, 0.1]"},
-        BodyCase{"password_with_blanks_at_ends", ordered({{"password", "  geh eim  "}}), R"({"password": "  geh eim  "})"}),
+        BodyCase{"numbers", json::array({-7, 18446744073709551615ULL, 1.5, 0.1}),
+                 "[-7, 18446744073709551615, 1.5, 0.1]"},
+        BodyCase{"password_with_blanks_at_ends", ordered({{"password", "  geh eim  "}}),
+                 R"({"password": "  geh eim  "})"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(JsonBody, RefusesTextThatIsNotUtf8) {

@@ -64,7 +64,8 @@ TEST(ListingText, RefusedAsTheParserRefusesIt) {
         {"bad document, then no JSON", R"({"documents": [{"fields": {}}], "x": })", "Antwort ist kein gültiges JSON."},
         {"too deep in an unused member", R"({"x": )" + too_deep + "}", "Antwort ist zu tief verschachtelt."},
         {"no JSON, then too deep", "{x " + too_deep, "Antwort ist zu tief verschachtelt."},
-        {"bad document, then too deep", R"({"documents": [7], "x": )" + too_deep + "}", "Antwort ist zu tief verschachtelt."},
+        {"bad document, then too deep", R"({"documents": [7], "x": )" + too_deep + "}",
+         "Antwort ist zu tief verschachtelt."},
         {"array at the top", R"([{"documents": []}])", "Antwort ist kein JSON-Objekt."},
         {"later document name not a text", R"({"documents": [{"name": "a/A"}, {"name": ["b"]}]})",
          "Projektdokument mit ungültigem \"name\"."},
@@ -108,7 +109,9 @@ TEST(ListingText, RepeatedKeysTakeTheirLastValue) {
 }
 
 TEST(ListingText, EscapesByteOrderMarkAndNumbers) {
-    const auto projects = decode("\xEF\xBB\xBF" R"( {"documents": [{"n\u0061me": "a\/Caf\u00e9 \ud83d\udcf7",
+    const auto projects = decode(
+        "\xEF\xBB\xBF"
+        R"( {"documents": [{"n\u0061me": "a\/Caf\u00e9 \ud83d\udcf7",
         "fields": {"rows": {"arrayValue": {"values": [{"mapValue": {"fields": {
             "id": {"integerValue": -9223372036854775808}, "x": {"doubleValue": 1.7976931348623157e308}, "y": {"doubleValue": -0.0},
             "z": {"integerValue": 18446744073709551615}, "lat": {"integerValue": 18446744073709551616},
@@ -160,7 +163,8 @@ TEST(ListingText, EveryPointOfLargeDocumentsKept) {
         ASSERT_EQ(record.rows.size(), std::size_t(sizes[d])) << name;
         for (int i = 0; i < sizes[d]; ++i) {
             ASSERT_EQ(record.rows[std::size_t(i)].id, std::to_string(i)) << name;
-            ASSERT_EQ(describe(record.rows[std::size_t(i)].family), "\"" + std::string(std::size_t(i / 100), 'f') + "\"");
+            ASSERT_EQ(describe(record.rows[std::size_t(i)].family),
+                      "\"" + std::string(std::size_t(i / 100), 'f') + "\"");
         }
         EXPECT_LE(record.rows.capacity() - record.rows.size(), record.rows.size() / 8 + 1) << name;
         ++d;

@@ -49,24 +49,28 @@ TEST_F(Paging, ProjectsFromEveryPageInOrder) {
     std::vector<std::string> names;
     for (const auto& [name, record] : projects) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"C", "A", "B"}));
-    EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"", "pageToken=documents-after-1", "pageToken=documents-after-2"}));
+    EXPECT_EQ(queries("/v1/"),
+              (std::vector<std::string>{"", "pageToken=documents-after-1", "pageToken=documents-after-2"}));
 }
 
 TEST_F(Paging, PhotosFromEveryPageInOrder) {
     const std::string folder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
     for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) server->put_object(folder + f, f);
-    const auto listing =
-        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::download, 10);
+    const auto listing = cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3",
+                                                 cloud::PhotoListingUse::download, 10);
     EXPECT_EQ(listing.names_before_unnamed(),
               (std::vector<std::string>{folder + "a.jpg", folder + "b.jpg", folder + "c.jpg"}));
-    const std::string first = "prefix=users%2Fuid-paging%2FHalle_3%2Fscan_photos%2F&fields=items(name,size),nextPageToken";
+    const std::string first =
+        "prefix=users%2Fuid-paging%2FHalle_3%2Fscan_photos%2F&fields=items(name,size),nextPageToken";
     EXPECT_EQ(queries("/v0/"), (std::vector<std::string>{first, first + "&pageToken=objects-after-1",
-                                                          first + "&pageToken=objects-after-2"}));
+                                                         first + "&pageToken=objects-after-2"}));
 }
 
 TEST_F(Paging, ContinuationTokenIsSentBackEncoded) {
-    server->add_fault({{"path", "/v1/"}, {"times", 1}, {"body", R"({"documents": [{"name": "x/Z"}], "nextPageToken": "a/b+c=="})"}});
-    server->add_fault({{"path", "/v1/"}, {"times", 1}, {"status", 200}, {"body", R"({"documents": [{"name": "x/A"}]})"}});
+    server->add_fault(
+        {{"path", "/v1/"}, {"times", 1}, {"body", R"({"documents": [{"name": "x/Z"}], "nextPageToken": "a/b+c=="})"}});
+    server->add_fault(
+        {{"path", "/v1/"}, {"times", 1}, {"status", 200}, {"body", R"({"documents": [{"name": "x/A"}]})"}});
     const auto projects = cloud::load_projects(server->settings(), kUid, token);
     EXPECT_EQ(projects.size(), 2u);
     EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"", "pageToken=a%2Fb%2Bc%3D%3D"}));
@@ -82,7 +86,10 @@ TEST_F(Paging, EndlessRepetitionOfAPageFails) {
 
 TEST_F(Paging, FailureOnALaterPageFailsTheWholeCall) {
     server->set_projects(kUid, json::array({{{"name", "A"}}, {{"name", "B"}}}));
-    server->add_fault({{"path", "/v1/"}, {"regex", false}, {"times", 1}, {"body", R"({"documents": [{"name": "x/A"}], "nextPageToken": "documents-after-1"})"}});
+    server->add_fault({{"path", "/v1/"},
+                       {"regex", false},
+                       {"times", 1},
+                       {"body", R"({"documents": [{"name": "x/A"}], "nextPageToken": "documents-after-1"})"}});
     server->add_fault({{"path", "/v1/"}, {"times", 1}, {"status", 404}, {"body", "{}"}});
     try {
         cloud::load_projects(server->settings(), kUid, token);

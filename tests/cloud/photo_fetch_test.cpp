@@ -28,7 +28,8 @@ protected:
         server = std::make_unique<DevServerProcess>();
         server->add_account("fetch@vermessung.example", "pw", kUid);
         token = server->sign_in("fetch@vermessung.example", "pw");
-        for (int i = 0; i < 10; ++i) server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
+        for (int i = 0; i < 10; ++i)
+            server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
     }
     static void TearDownTestSuite() { server.reset(); }
     void SetUp() override {
@@ -89,8 +90,8 @@ TEST_F(PhotoFetch, EachFailureStaysWithItsPhoto) {
         }
         return true;
     });
-    EXPECT_EQ(outcome, (std::vector<std::string>{"photo 0", "photo 1", "photo 2", "http 403", "photo 4", "service",
-                                                 "photo 6"}));
+    EXPECT_EQ(outcome,
+              (std::vector<std::string>{"photo 0", "photo 1", "photo 2", "http 403", "photo 4", "service", "photo 6"}));
 }
 
 TEST_F(PhotoFetch, StoppingHandsOutNothingMore) {

@@ -84,19 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, JsonRequestForm,
     testing::Values(
         JsonRequestCase{"no_data_no_token", std::nullopt, std::nullopt, "GET", {"Accept", "Content-Type", "Host"}, ""},
-        JsonRequestCase{"empty_map_empty_token", json::object(), std::string(), "GET",
-                        {"Accept", "Content-Type", "Host"}, ""},
-        JsonRequestCase{"token_gives_bearer", std::nullopt, std::string("tok.en-1"), "GET",
-                        {"Accept", "Authorization", "Content-Type", "Host"}, ""},
-        JsonRequestCase{"data_gives_post", object_with("name", "ü"), std::string("t"), "POST",
+        JsonRequestCase{
+            "empty_map_empty_token", json::object(), std::string(), "GET", {"Accept", "Content-Type", "Host"}, ""},
+        JsonRequestCase{"token_gives_bearer",
+                        std::nullopt,
+                        std::string("tok.en-1"),
+                        "GET",
+                        {"Accept", "Authorization", "Content-Type", "Host"},
+                        ""},
+        JsonRequestCase{"data_gives_post",
+                        object_with("name", "ü"),
+                        std::string("t"),
+                        "POST",
                         {"Accept", "Authorization", "Content-Length", "Content-Type", "Host"},
                         R"({"name": "\u00fc"})"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Requests, RedirectIsNotFollowed) {
-    server->add_fault({{"path", "/probe"},
-                       {"status", 302},
-                       {"headers", {{"Location", server->base_url() + "/umgeleitet"}}}});
+    server->add_fault(
+        {{"path", "/probe"}, {"status", 302}, {"headers", {{"Location", server->base_url() + "/umgeleitet"}}}});
     try {
         cloud::firebase_request(server->base_url() + "/probe");
         FAIL() << "no failure";
@@ -118,8 +124,9 @@ TEST_F(Requests, SignInSendsExactAsciiBody) {
     EXPECT_EQ(r["query"], std::string("key=") + DevServerProcess::kApiKey);
     EXPECT_EQ(header_names(r), (Names{"Accept", "Content-Length", "Content-Type", "Host"}));
     EXPECT_EQ(header_value(r, "Content-Type"), "application/json");
-    EXPECT_EQ(base64_decode(r["body_base64"]),
-              R"({"email": "j\u00fcrgen_gro\u00df@vermessung.example", "password": " p\u00e4sswort ", "returnSecureToken": true})");
+    EXPECT_EQ(
+        base64_decode(r["body_base64"]),
+        R"({"email": "j\u00fcrgen_gro\u00df@vermessung.example", "password": " p\u00e4sswort ", "returnSecureToken": true})");
 }
 
 TEST_F(Requests, SignInBelowEmulatorStylePrefix) {
@@ -148,10 +155,10 @@ TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
     struct Case {
         std::string user, password, code;
     };
-    for (const Case& c : {Case{"Team  Nord", kPassword, "INVALID_LOGIN_CREDENTIALS"},
-                          Case{"Team Nord", "geheim", "INVALID_LOGIN_CREDENTIALS"},
-                          Case{"   ", kPassword, "INVALID_LOGIN_CREDENTIALS"},
-                          Case{"Gesperrt", "pw", "USER_DISABLED"}}) {
+    for (const Case& c :
+         {Case{"Team  Nord", kPassword, "INVALID_LOGIN_CREDENTIALS"},
+          Case{"Team Nord", "geheim", "INVALID_LOGIN_CREDENTIALS"}, Case{"   ", kPassword, "INVALID_LOGIN_CREDENTIALS"},
+          Case{"Gesperrt", "pw", "USER_DISABLED"}}) {
         try {
             cloud::login_firebase(settings(), c.user, c.password);
             ADD_FAILURE() << "signed in as " << c.user;
@@ -176,18 +183,14 @@ TEST(SignInRefusalCode, ReadOnlyFromErrorMessage) {
         const char* body;
         std::optional<std::string> code;
     };
-    for (const Case& c : {Case{R"({"error": {"code": 400, "message": "USER_DISABLED"}})", "USER_DISABLED"},
-                          Case{R"({"error": {"message": ""}})", ""},
-                          Case{R"({"error": {"message": 17}})", "17"},
-                          Case{R"({"error": {"message": true}})", "true"},
-                          Case{R"({"error": {"message": null}})", std::nullopt},
-                          Case{R"({"error": {"message": {"x": 1}}})", std::nullopt},
-                          Case{R"({"error": {"message": ["A"]}})", std::nullopt},
-                          Case{R"({"error": "USER_DISABLED"})", std::nullopt},
-                          Case{R"({"message": "USER_DISABLED"})", std::nullopt},
-                          Case{R"(["error"])", std::nullopt},
-                          Case{"<html>Bad Gateway</html>", std::nullopt},
-                          Case{"", std::nullopt}}) {
+    for (const Case& c :
+         {Case{R"({"error": {"code": 400, "message": "USER_DISABLED"}})", "USER_DISABLED"},
+          Case{R"({"error": {"message": ""}})", ""}, Case{R"({"error": {"message": 17}})", "17"},
+          Case{R"({"error": {"message": true}})", "true"}, Case{R"({"error": {"message": null}})", std::nullopt},
+          Case{R"({"error": {"message": {"x": 1}}})", std::nullopt},
+          Case{R"({"error": {"message": ["A"]}})", std::nullopt}, Case{R"({"error": "USER_DISABLED"})", std::nullopt},
+          Case{R"({"message": "USER_DISABLED"})", std::nullopt}, Case{R"(["error"])", std::nullopt},
+          Case{"<html>Bad Gateway</html>", std::nullopt}, Case{"", std::nullopt}}) {
         EXPECT_EQ(cloud::sign_in_refusal_code(c.body), c.code) << c.body;
     }
 }
@@ -221,8 +224,8 @@ TEST_F(Requests, SignInReplyWithoutNeededMemberNamesIt) {
         const char* reply;
         const char* member;
     };
-    for (const Case& c : {Case{R"({"idToken": "t"})", "localId"}, Case{R"({"localId": "u"})", "idToken"},
-                          Case{R"({})", "localId"}}) {
+    for (const Case& c :
+         {Case{R"({"idToken": "t"})", "localId"}, Case{R"({"localId": "u"})", "idToken"}, Case{R"({})", "localId"}}) {
         server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"body", c.reply}});
         try {
             cloud::login_firebase(settings(), "Team Nord", kPassword);
@@ -262,10 +265,11 @@ TEST_F(Requests, NoMessageRevealsPasswordKeyOrToken) {
 // --- project documents ------------------------------------------------------------
 
 TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
-    server->set_projects(kUid, json::array({
-        {{"name", "Zeche Süd"}, {"fields", {{"unit", {{"stringValue", "mm"}}}}}},
-        {{"name", "Halle 3"}, {"fields", {{"updated", {{"stringValue", "2025-03-01T10:00:00Z"}}}}}},
-    }));
+    server->set_projects(
+        kUid, json::array({
+                  {{"name", "Zeche Süd"}, {"fields", {{"unit", {{"stringValue", "mm"}}}}}},
+                  {{"name", "Halle 3"}, {"fields", {{"updated", {{"stringValue", "2025-03-01T10:00:00Z"}}}}}},
+              }));
     const auto projects = cloud::load_projects(settings(), kUid, token);
     std::vector<std::string> names;
     for (const auto& [name, record] : projects) names.push_back(name);
@@ -275,7 +279,8 @@ TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
 
     const json r = only_request(log(), "/v1/");
     EXPECT_EQ(r["method"], "GET");
-    EXPECT_EQ(r["path"], std::string("/v1/projects/demo-project/databases/(default)/documents/users/") + kUid + "/projects");
+    EXPECT_EQ(r["path"],
+              std::string("/v1/projects/demo-project/databases/(default)/documents/users/") + kUid + "/projects");
     EXPECT_EQ(r["query"], "");
     EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Content-Type", "Host"}));
     EXPECT_EQ(header_value(r, "Authorization"), "Bearer " + token);
@@ -334,8 +339,8 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
     const json r = only_request(log(), "/v0/");
     EXPECT_EQ(r["method"], "GET");
     EXPECT_EQ(r["path"], "/v0/b/demo-bucket.appspot.com/o");
-    EXPECT_EQ(r["query"], std::string("prefix=users%2F") + kUid + "%2FHalle_S%C3%BCd_3%2Fscan_photos%2F&fields=" +
-                              GetParam().fields_query);
+    EXPECT_EQ(r["query"], std::string("prefix=users%2F") + kUid +
+                              "%2FHalle_S%C3%BCd_3%2Fscan_photos%2F&fields=" + GetParam().fields_query);
     EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Host"}));
     EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
 }
@@ -358,7 +363,8 @@ TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
 TEST_F(Requests, PhotoListingKeepsItemsWithoutName) {
     server->add_fault({{"path", "/v0/"},
                        {"times", 1},
-                       {"body", R"({"items": [{"name": "a.jpg"}, {"size": "3"}, {"name": 5}, "b.jpg", {"name": "c.jpg"}]})"}});
+                       {"body",
+                        R"({"items": [{"name": "a.jpg"}, {"size": "3"}, {"name": 5}, "b.jpg", {"name": "c.jpg"}]})"}});
     const auto listing = cloud::list_scan_photos(settings(), kUid, token, "P", cloud::PhotoListingUse::download, 10);
     const std::string missing = "Eintrag der Fotoliste ohne \"name\".";
     const std::string not_text = "Eintrag der Fotoliste mit ungültigem \"name\".";

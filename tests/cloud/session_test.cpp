@@ -28,11 +28,12 @@ const std::string kFolder = std::string("users/") + kUid + "/Halle_3/scan_photos
 class Sessions : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = std::make_unique<DevServerProcess>(
-            std::vector<std::string>{"--token-lifetime", std::to_string(kLifetimeSeconds)});
+        server = std::make_unique<DevServerProcess>(std::vector<std::string>{"--token-lifetime",
+                                                                             std::to_string(kLifetimeSeconds)});
         server->add_account(kEmail, "pw", kUid);
         server->set_projects(kUid, json::array({{{"name", "Halle 3"}}}));
-        for (int i = 0; i < 6; ++i) server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
+        for (int i = 0; i < 6; ++i)
+            server->put_object(kFolder + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
     }
     static void TearDownTestSuite() { server.reset(); }
     void SetUp() override {
@@ -43,7 +44,9 @@ protected:
         server->clear_requests();
     }
 
-    static void wait_past_expiry() { std::this_thread::sleep_for(std::chrono::milliseconds(kLifetimeSeconds * 1000 + 200)); }
+    static void wait_past_expiry() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLifetimeSeconds * 1000 + 200));
+    }
 
     // The logged requests whose path begins with `prefix`.
     static std::vector<json> requests(const std::string& prefix) {

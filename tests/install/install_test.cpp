@@ -82,8 +82,8 @@ class InstallTest : public QObject {
         shared::RcMapping mapping = shared::load_rc_mapping();
         LoadedSettings settings = load_settings(installed("user_export.ini"));
         if (!settings.settings) qWarning("settings: %s", qPrintable(settings.problem));
-        auto app = std::make_unique<App>(
-            Startup{std::move(mapping), std::move(settings), probe_image_decoding("install_test"), &dialogs_});
+        auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings),
+                                                 probe_image_decoding("install_test"), &dialogs_});
         app->show();
         if (!QTest::qWaitForWindowExposed(app.get())) qFatal("window not shown");
         return app;
@@ -138,8 +138,8 @@ private Q_SLOTS:
         while (!line.contains('\n') && devserver_.waitForReadyRead(20000)) line += devserver_.readAll();
         const auto match = QRegularExpression(QStringLiteral("^PORT (\\d+)\n")).match(QString::fromLatin1(line));
         QVERIFY2(match.hasMatch(), line.constData());
-        QVERIFY(run(QStringLiteral(DEMO_DATA_PATH),
-                    {QStringLiteral("--ini"), installed("user_export.ini"), QStringLiteral("--port"), match.captured(1)}));
+        QVERIFY(run(QStringLiteral(DEMO_DATA_PATH), {QStringLiteral("--ini"), installed("user_export.ini"),
+                                                     QStringLiteral("--port"), match.captured(1)}));
         // The demo's settings renew the sign-in at the devserver too, not at the real service.
         const LoadedSettings demo = load_settings(installed("user_export.ini"));
         QVERIFY2(demo.settings, qPrintable(demo.problem));
@@ -274,7 +274,8 @@ private Q_SLOTS:
             shown[line.section(QStringLiteral(": "), 0, 0)] = line.section(QStringLiteral(": "), 1);
         }
         // On failure the card says why (the settings file not found, say).
-        QVERIFY2(shown.value(QStringLiteral("status")).startsWith(QStringLiteral("6 Projekt(e)  ·  ")), qPrintable(out));
+        QVERIFY2(shown.value(QStringLiteral("status")).startsWith(QStringLiteral("6 Projekt(e)  ·  ")),
+                 qPrintable(out));
         QCOMPARE(shown.value(QStringLiteral("projects")), QStringLiteral("6"));
         QCOMPARE(shown.value(QStringLiteral("rc")), QStringLiteral("on"));
         QVERIFY(QDir(elsewhere).isEmpty());
@@ -288,7 +289,8 @@ private Q_SLOTS:
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
 
         QVERIFY2(app->_main_frame->isVisible(), qPrintable(app->_login_err->text()));
-        QVERIFY2(app->_status->text().startsWith(QStringLiteral("6 Projekt(e)  ·  ")), qPrintable(app->_status->text()));
+        QVERIFY2(app->_status->text().startsWith(QStringLiteral("6 Projekt(e)  ·  ")),
+                 qPrintable(app->_status->text()));
         QCOMPARE(app->_lb_proj->count(), 6);
         QCOMPARE(app->_lb_proj->currentItem()->text(), QStringLiteral("Brücke Süd 2"));
         const QString preview = app->_preview->toPlainText();
@@ -351,7 +353,8 @@ private Q_SLOTS:
         batch.setWorkingDirectory(tmp_.path());
         batch.start(installed("user_export_batch"),
                     {QStringLiteral("--user"), QString::fromLatin1(demo_data::kUserName), QStringLiteral("--format"),
-                     QStringLiteral("csv"), QStringLiteral("--unit"), QStringLiteral("mm"), QStringLiteral("--out"), out});
+                     QStringLiteral("csv"), QStringLiteral("--unit"), QStringLiteral("mm"), QStringLiteral("--out"),
+                     out});
         QVERIFY(batch.waitForStarted(10000));
         QVERIFY(batch.waitForFinished(120000));
         const QString err = QString::fromUtf8(batch.readAllStandardError());

@@ -53,9 +53,7 @@ void sign_in_and_report() {
 }
 
 // Runs as the program's QApplication is made; the window exists once the event loop runs.
-void start_probe() {
-    QMetaObject::invokeMethod(qApp, &sign_in_and_report, Qt::QueuedConnection);
-}
+void start_probe() { QMetaObject::invokeMethod(qApp, &sign_in_and_report, Qt::QueuedConnection); }
 
 }  // namespace
 

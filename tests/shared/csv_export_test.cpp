@@ -14,8 +14,7 @@ namespace {
 
 using namespace shared::testing;
 
-std::string csv(const ProjectMap& projects, const std::string& unit = "m",
-                const RcMapping* mapping = nullptr) {
+std::string csv(const ProjectMap& projects, const std::string& unit = "m", const RcMapping* mapping = nullptr) {
     return build_csv_content(projects, unit, mapping);
 }
 
@@ -72,9 +71,11 @@ TEST(CsvExport, CoordinatesAsSixSignificantDigits) {
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {12.3456, "mm", "12345.6"}, {1234.567, "mm", "1.23457e+06"}, {123456.5, "m", "123456"},
-        {999999.5, "m", "1e+06"},   {0.00001, "m", "1e-05"},         {100.0, "m", "100"},
-        {1.234, "cm", "123.4"},     {0.7, "mm", "700"},              {-0.0, "m", "-0"},
+        {12.3456, "mm", "12345.6"}, {1234.567, "mm", "1.23457e+06"},
+        {123456.5, "m", "123456"},  {999999.5, "m", "1e+06"},
+        {0.00001, "m", "1e-05"},    {100.0, "m", "100"},
+        {1.234, "cm", "123.4"},     {0.7, "mm", "700"},
+        {-0.0, "m", "-0"},
     };
     for (const auto& c : cases) {
         PointRow row = point("1");
@@ -167,10 +168,16 @@ TEST(CsvExport, UnreadableGpsValueOrNonTextFamilyFails) {
     };
     const std::vector<Case> cases = {
         {"latitude n/a", with([](PointRow& r) { r.lat = FieldValue::text("n/a"); }), "„n/a“"},
-        {"longitude map", with([](PointRow& r) { r.lon = FieldValue::map({{"a", FieldValue::whole(1)}}); }), "Zuordnung"},
+        {"longitude map", with([](PointRow& r) {
+             r.lon = FieldValue::map({{"a", FieldValue::whole(1)}});
+         }),
+         "Zuordnung"},
         {"altitude list", with([](PointRow& r) { r.alt = FieldValue::list({FieldValue::whole(1)}); }), "Liste"},
         {"family float", with([](PointRow& r) { r.family = FieldValue::number(2.5); }), "Zahl 2.5"},
-        {"family map", with([](PointRow& r) { r.family = FieldValue::map({{"a", FieldValue::whole(1)}}); }), "Zuordnung"},
+        {"family map", with([](PointRow& r) {
+             r.family = FieldValue::map({{"a", FieldValue::whole(1)}});
+         }),
+         "Zuordnung"},
     };
     for (const auto& c : cases) {
         try {

@@ -122,7 +122,9 @@ TEST(DecimalText, AcceptsExactlyTheDecimalGrammar) {
         {"n/a", none()},
         {"1 2", none()},
         {"12abc", none()},
-        {"\xc2\xa0" "1", none()},
+        {"\xc2\xa0"
+         "1",
+         none()},
     };
     for (const auto& c : cases) {
         expect_reading(parse_decimal(c.text), c.want, std::string("\"") + c.text + "\"");

@@ -78,16 +78,11 @@ TEST(FirestoreRows, AnythingButAListGivesNoRowsOrFails) {
         bool fails;
     };
     const std::vector<Case> cases = {
-        {"absent", FieldValue::absent(), false},
-        {"empty list", FieldValue::list({}), false},
-        {"zero", FieldValue::whole(0), false},
-        {"false", FieldValue::boolean(false), false},
-        {"text", FieldValue::text("rows"), false},
-        {"map", point({{"id", FieldValue::whole(1)}}), false},
-        {"whole number", FieldValue::whole(3), true},
-        {"float", FieldValue::number(0.5), true},
-        {"NaN", FieldValue::number(std::nan("")), true},
-        {"true", FieldValue::boolean(true), true},
+        {"absent", FieldValue::absent(), false},         {"empty list", FieldValue::list({}), false},
+        {"zero", FieldValue::whole(0), false},           {"false", FieldValue::boolean(false), false},
+        {"text", FieldValue::text("rows"), false},       {"map", point({{"id", FieldValue::whole(1)}}), false},
+        {"whole number", FieldValue::whole(3), true},    {"float", FieldValue::number(0.5), true},
+        {"NaN", FieldValue::number(std::nan("")), true}, {"true", FieldValue::boolean(true), true},
     };
     for (const auto& c : cases) {
         if (c.fails) {

@@ -89,10 +89,26 @@ std::vector<double> sample_doubles() {
         state ^= state << 17;
         return state;
     };
-    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, 9.99995, 0.99999999995,
-                                  4.9e-324, 2.2250738585072014e-308, 18446744073709549568.0,
-                                  18446744073709551616.0, 9007199254740993.0, 1e19, 0.125,
-                                  999999.5, 99999.95, 0.000099999995, 0.0001, 1e-5};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -0.5,
+                                  9.99995,
+                                  0.99999999995,
+                                  4.9e-324,
+                                  2.2250738585072014e-308,
+                                  18446744073709549568.0,
+                                  18446744073709551616.0,
+                                  9007199254740993.0,
+                                  1e19,
+                                  0.125,
+                                  999999.5,
+                                  99999.95,
+                                  0.000099999995,
+                                  0.0001,
+                                  1e-5};
     for (int i = 0; i < 20000; ++i) {
         // any bit pattern with a binary exponent from -80 to 70
         std::uint64_t bits = next();
@@ -116,8 +132,7 @@ TEST(FixedFormat, AgreesWithToCharsAcrossTheRange) {
         for (int decimals : {0, 1, 2, 4, 6, 7, 9, 12}) {
             char buf[400];
             auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
-            ASSERT_EQ(format_fixed(v, decimals), std::string(buf, end))
-                << std::hexfloat << v << " with " << decimals;
+            ASSERT_EQ(format_fixed(v, decimals), std::string(buf, end)) << std::hexfloat << v << " with " << decimals;
         }
     }
 }

@@ -87,12 +87,12 @@ TEST_F(RcMappingFolder, AnyBadByteOrMemberGivesTheEmptyMappingSilently) {
         R"([1, 2])",
         R"("26")",
         "{" + good + "} x",
-        "\xEF\xBB\xBF{" + good + "}",           // byte-order mark
-        "{" + good + ", \"27\": \"\xC0\xAF\"}",  // overlong "/"
-        "{" + good + ", \"27\": \"\xED\xA0\x80\"}",  // surrogate
+        "\xEF\xBB\xBF{" + good + "}",                    // byte-order mark
+        "{" + good + ", \"27\": \"\xC0\xAF\"}",          // overlong "/"
+        "{" + good + ", \"27\": \"\xED\xA0\x80\"}",      // surrogate
         "{" + good + ", \"27\": \"\xF4\x90\x80\x80\"}",  // above U+10FFFF
-        "{" + good + ", \"27\": \"\x80\"}",      // stray continuation byte
-        "{" + good + ", \"27\": \"\xE2\x82\"}",  // cut sequence
+        "{" + good + ", \"27\": \"\x80\"}",              // stray continuation byte
+        "{" + good + ", \"27\": \"\xE2\x82\"}",          // cut sequence
         "{" + good + "}\xFF",
         "{" + good + R"(, "1A": 132})",  // hexadecimal key
         "{" + good + R"(, "27": "131.5"})",
@@ -148,22 +148,28 @@ TEST_F(RcMappingFolder, OnlyANonEmptyResultIsCached) {
 TEST(ExecutableFolder, IsTheAbsoluteFolderOfThisTestProgram) {
     fs::path folder = executable_folder();
     EXPECT_TRUE(folder.is_absolute()) << folder;
-    EXPECT_TRUE(fs::exists(folder / "shared_tests") || fs::exists(folder / "shared_tests.exe"))
-        << folder;
+    EXPECT_TRUE(fs::exists(folder / "shared_tests") || fs::exists(folder / "shared_tests.exe")) << folder;
 }
 
 TEST(FmtId, GivesTheLabelOfAWholeNumberIdOrTheIdUnchanged) {
-    const RcMapping mapping = {{131, "36h11:01A"}, {132, "36h11:01B"}, {133, "36h11:01F"},
-                               {-7, "36h11:-07"}, {5, ""}};
+    const RcMapping mapping = {{131, "36h11:01A"}, {132, "36h11:01B"}, {133, "36h11:01F"}, {-7, "36h11:-07"}, {5, ""}};
     struct Case {
         const char* id;
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {"131", "36h11:01A"}, {"0131", "36h11:01A"}, {"132", "36h11:01B"},
-        {"131.0", "131.0"},   {"999", "999"},        {"", ""},
-        {" 131\t", "36h11:01A"}, {"+131", "36h11:01A"}, {"-7", "36h11:-07"},
-        {"13a", "13a"},       {"1 31", "1 31"},      {"+", "+"},
+        {"131", "36h11:01A"},
+        {"0131", "36h11:01A"},
+        {"132", "36h11:01B"},
+        {"131.0", "131.0"},
+        {"999", "999"},
+        {"", ""},
+        {" 131\t", "36h11:01A"},
+        {"+131", "36h11:01A"},
+        {"-7", "36h11:-07"},
+        {"13a", "13a"},
+        {"1 31", "1 31"},
+        {"+", "+"},
         {"5", "5"},  // an empty label is no label
         {"99999999999999999999", "99999999999999999999"},
     };

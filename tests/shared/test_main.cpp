@@ -10,9 +10,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (const char* wanted = std::getenv("SHARED_TEST_LOCALE"); wanted && *wanted) {
         if (std::setlocale(LC_ALL, wanted) == nullptr) {
-            std::fprintf(stderr,
-                         "Locale %s fehlt auf diesem Rechner; tools/setup.sh erzeugt sie.\n",
-                         wanted);
+            std::fprintf(stderr, "Locale %s fehlt auf diesem Rechner; tools/setup.sh erzeugt sie.\n", wanted);
             return 1;
         }
     }

@@ -37,8 +37,8 @@ std::tm export_time() {
     return t;
 }
 
-std::string report(const ProjectMap& projects, const std::string& unit = "m",
-                   const RcMapping* mapping = nullptr, const std::string& user = "anna") {
+std::string report(const ProjectMap& projects, const std::string& unit = "m", const RcMapping* mapping = nullptr,
+                   const std::string& user = "anna") {
     return build_txt_content_at(export_time(), user, projects, unit, mapping);
 }
 
@@ -103,10 +103,10 @@ TEST(TextReport, HeadNamesUserTimeUnitAndIdFormat) {
         const char* first_id;
     };
     const std::vector<Case> cases = {
-        {"no mapping", "anna", nullptr, "  Kontrollziele — Benutzer: anna",
-         "  Einheit    : mm  |  ID-Format: Standard", "ID", "131"},
-        {"empty mapping", "", &empty, "  Kontrollziele — Benutzer: ",
-         "  Einheit    : mm  |  ID-Format: Standard", "ID", "131"},
+        {"no mapping", "anna", nullptr, "  Kontrollziele — Benutzer: anna", "  Einheit    : mm  |  ID-Format: Standard",
+         "ID", "131"},
+        {"empty mapping", "", &empty, "  Kontrollziele — Benutzer: ", "  Einheit    : mm  |  ID-Format: Standard", "ID",
+         "131"},
         {"mapping", "Jürgen Groß", &mapping, "  Kontrollziele — Benutzer: Jürgen Groß",
          "  Einheit    : mm  |  ID-Format: RealityCapture", "ID(RC)", "36h11:01A"},
     };
@@ -115,11 +115,10 @@ TEST(TextReport, HeadNamesUserTimeUnitAndIdFormat) {
         EXPECT_EQ(lines[1], c.line2) << c.what;
         EXPECT_EQ(lines[2], "  Exportiert : 04.03.2025  09:05") << c.what;
         EXPECT_EQ(lines[3], c.line4) << c.what;
-        EXPECT_EQ(lines[10].substr(0, 14), "  " + std::string(c.id_heading) +
-                                               std::string(12 - std::string(c.id_heading).size(), ' '))
+        EXPECT_EQ(lines[10].substr(0, 14),
+                  "  " + std::string(c.id_heading) + std::string(12 - std::string(c.id_heading).size(), ' '))
             << c.what;
-        EXPECT_EQ(lines[12].substr(0, 2 + std::string(c.first_id).size()), "  " + std::string(c.first_id))
-            << c.what;
+        EXPECT_EQ(lines[12].substr(0, 2 + std::string(c.first_id).size()), "  " + std::string(c.first_id)) << c.what;
     }
 }
 
@@ -152,8 +151,7 @@ TEST(TextReport, ProjectWithoutRowsOrTimeShowsNotices) {
     auto lines = lines_of(report(one_project("Leer", record), "cm"));
     std::vector<std::string> block(lines.begin() + 5, lines.end());
     std::vector<std::string> expected = {
-        "", box_rule(), "  Projekt    : Leer  [cm]", "  Gespeichert: —", box_rule(),
-        "  (keine Punkte)", "", kEquals};
+        "", box_rule(), "  Projekt    : Leer  [cm]", "  Gespeichert: —", box_rule(), "  (keine Punkte)", "", kEquals};
     EXPECT_EQ(block, expected);
 }
 
@@ -294,7 +292,10 @@ TEST(TextReport, UnreadableGpsValueOrNonTextFamilyFails) {
     const std::vector<Case> cases = {
         {"latitude n/a", with([](PointRow& r) { r.lat = FieldValue::text("n/a"); }), "„n/a“"},
         {"longitude list", with([](PointRow& r) { r.lon = FieldValue::list({FieldValue::whole(1)}); }), "Liste"},
-        {"altitude map", with([](PointRow& r) { r.alt = FieldValue::map({{"m", FieldValue::whole(1)}}); }), "Zuordnung"},
+        {"altitude map", with([](PointRow& r) {
+             r.alt = FieldValue::map({{"m", FieldValue::whole(1)}});
+         }),
+         "Zuordnung"},
         {"altitude comma", with([](PointRow& r) { r.alt = FieldValue::text("12,5"); }), "„12,5“"},
         {"family number", with([](PointRow& r) { r.family = FieldValue::whole(36); }), "Zahl 36"},
         {"family true", with([](PointRow& r) { r.family = FieldValue::boolean(true); }), "true"},

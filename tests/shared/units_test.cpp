@@ -25,9 +25,8 @@ TEST(ToFloat, ReadsLenientlyAndNeverFails) {
     EXPECT_EQ(to_float(FieldValue::text(" 1.5 ")), 1.5);
     EXPECT_EQ(to_float(FieldValue::boolean(true)), 1.0);
     EXPECT_EQ(to_float(FieldValue::whole(17)), 17.0);
-    for (const FieldValue& unreadable :
-         {FieldValue::text("1,5"), FieldValue::text(""), FieldValue::list({}),
-          FieldValue::map({{"x", FieldValue::whole(1)}}), FieldValue::absent()}) {
+    for (const FieldValue& unreadable : {FieldValue::text("1,5"), FieldValue::text(""), FieldValue::list({}),
+                                         FieldValue::map({{"x", FieldValue::whole(1)}}), FieldValue::absent()}) {
         EXPECT_FALSE(to_float(unreadable).has_value());
     }
     auto nan = to_float(FieldValue::text("nan"));

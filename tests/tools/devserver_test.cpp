@@ -47,8 +47,9 @@ protected:
         return cloud::perform(r);
     }
     static cloud::HttpResponse get(const std::string& path, const std::string& authorization = "") {
-        return request("GET", path, authorization.empty() ? std::vector<std::string>{}
-                                                          : std::vector<std::string>{"Authorization: " + authorization});
+        return request("GET", path,
+                       authorization.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"Authorization: " + authorization});
     }
 
     static std::unique_ptr<DevServerProcess> server;
@@ -117,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"documents_of_another_user", kDocs + "uid-a/projects", "Bearer <B>", 403},
         AccessCase{"documents_unknown_project", "/v1/projects/fremd/databases/(default)/documents/users/uid-a/projects",
                    "Bearer <A>", 404},
-        AccessCase{"objects_own", kList, "Firebase <A>", 200},
-        AccessCase{"objects_without_token", kList, "", 403},
+        AccessCase{"objects_own", kList, "Firebase <A>", 200}, AccessCase{"objects_without_token", kList, "", 403},
         AccessCase{"objects_bearer_scheme", kList, "Bearer <A>", 401},
         AccessCase{"objects_of_another_user", kList, "Firebase <B>", 403},
         AccessCase{"objects_unknown_bucket", "/v0/b/fremd/o?prefix=users%2Fuid-a%2F", "Firebase <A>", 404},
@@ -127,20 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"media_of_another_user",
                    "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-b%2FP%2Fscan_photos%2F1.jpg?alt=media", "Firebase <A>",
                    403},
-        AccessCase{"media_climbing_out", "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2F..%2F..%2F..%2Fconfig.json?alt=media",
+        AccessCase{"media_climbing_out",
+                   "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2F..%2F..%2F..%2Fconfig.json?alt=media",
                    "Firebase <A>", 404},
-        AccessCase{"media_with_unencoded_slash", "/v0/b/demo-bucket.appspot.com/o/users/uid-a/P/scan_photos/1.jpg?alt=media",
-                   "Firebase <A>", 404},
+        AccessCase{"media_with_unencoded_slash",
+                   "/v0/b/demo-bucket.appspot.com/o/users/uid-a/P/scan_photos/1.jpg?alt=media", "Firebase <A>", 404},
         AccessCase{"unknown_path", "/v2/irgendwas", "", 404}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DevServer, FieldMaskShapesTheListing) {
     const json unmasked = json::parse(get(kList, "Firebase " + token_a).body);
-    EXPECT_EQ(unmasked.dump(), R"({"prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}],"nextPageToken":"objects-after-1"})");
+    EXPECT_EQ(
+        unmasked.dump(),
+        R"({"prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}],"nextPageToken":"objects-after-1"})");
     const json names = json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body);
     EXPECT_EQ(names.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
-    const json sizes = json::parse(get(kList + "&fields=items(name,size),nextPageToken&pageToken=objects-after-1",
-                                       "Firebase " + token_a).body);
+    const json sizes = json::parse(
+        get(kList + "&fields=items(name,size),nextPageToken&pageToken=objects-after-1", "Firebase " + token_a).body);
     EXPECT_EQ(sizes.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4"}]})");
 }
 
@@ -148,7 +151,8 @@ TEST_F(DevServer, SignInNeedsTheKeyOfTheProject) {
     const std::string body = R"({"email": "a@x.example", "password": "pw", "returnSecureToken": true})";
     EXPECT_EQ(request("POST", "/v1/accounts:signInWithPassword", {}, body).status, 403);
     EXPECT_EQ(request("POST", "/v1/accounts:signInWithPassword?key=falsch", {}, body).status, 400);
-    const auto ok = request("POST", std::string("/v1/accounts:signInWithPassword?key=") + DevServerProcess::kApiKey, {}, body);
+    const auto ok = request("POST", std::string("/v1/accounts:signInWithPassword?key=") + DevServerProcess::kApiKey, {},
+                            body);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(json::parse(ok.body)["localId"], kUid);
 }
@@ -169,7 +173,8 @@ TEST_F(DevServer, LogHoldsExactBodiesAndNoControlRequests) {
 }
 
 TEST_F(DevServer, FaultsApplyAsOftenAsToldAndToMatchingPathsOnly) {
-    server->add_fault({{"path", "/v0/b/[^/]+/o/.*2\\.jpg$"}, {"regex", true}, {"times", 2}, {"status", 503}, {"body", "weg"}});
+    server->add_fault(
+        {{"path", "/v0/b/[^/]+/o/.*2\\.jpg$"}, {"regex", true}, {"times", 2}, {"status", 503}, {"body", "weg"}});
     const std::string one = "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F1.jpg?alt=media";
     const std::string two = "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F2.jpg?alt=media";
     EXPECT_EQ(get(one, "Firebase " + token_a).body, "eins");
@@ -181,15 +186,16 @@ TEST_F(DevServer, FaultsApplyAsOftenAsToldAndToMatchingPathsOnly) {
 }
 
 TEST_F(DevServer, BadFaultIsRefused) {
-    for (const char* bad : {"nicht json", R"({"times": 1})", R"({"path": "(", "regex": true})",
-                            R"({"path": "/", "delay_ms": -1})"}) {
+    for (const char* bad :
+         {"nicht json", R"({"times": 1})", R"({"path": "(", "regex": true})", R"({"path": "/", "delay_ms": -1})"}) {
         EXPECT_EQ(request("POST", "/__faults", {}, bad).status, 400) << bad;
     }
     EXPECT_TRUE(json::parse(request("GET", "/__faults").body).empty());
 }
 
 TEST(DevServerFaultsFile, FaultsGivenAtStartApply) {
-    const auto file = std::filesystem::temp_directory_path() / ("devserver-faults-" + std::to_string(getpid()) + ".json");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("devserver-faults-" + std::to_string(getpid()) + ".json");
     std::ofstream(file) << R"([{"path": "/v1/", "status": 418, "body": "{}"}])";
     DevServerProcess faulty({"--faults", file.string()});
     std::filesystem::remove(file);

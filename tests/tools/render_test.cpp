@@ -30,7 +30,8 @@ std::string read_all(const fs::path& p) {
 
 RenderRun render(std::vector<std::string> args) {
     static int counter = 0;
-    const fs::path base = fs::temp_directory_path() / ("render-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    const fs::path base = fs::temp_directory_path() /
+                          ("render-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     const std::string out_path = base.string() + ".out", err_path = base.string() + ".err";
     args.insert(args.begin(), RENDER_PATH);
     std::vector<char*> argv;
@@ -74,7 +75,7 @@ std::string repeat(const std::string& s, int n) {
 
 TEST(Render, TextReportOfHalle3InCentimetresWithRcIds) {
     const RenderRun run = render({"--listing", kListing, "--format", "txt", "--unit", "cm", "--project", "Halle 3",
-                            "--mapping", kMapping, "--user", "Team Nord"});
+                                  "--mapping", kMapping, "--user", "Team Nord"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string rule = repeat("=", 90), box = "  " + repeat("─", 84);
     const std::vector<std::string> expected = {
@@ -99,7 +100,8 @@ TEST(Render, TextReportOfHalle3InCentimetresWithRcIds) {
     ASSERT_EQ(lines.size(), expected.size()) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == 2) {
-            EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(  Exportiert : \d\d\.\d\d\.\d{4}  \d\d:\d\d)"))) << lines[i];
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(  Exportiert : \d\d\.\d\d\.\d{4}  \d\d:\d\d)")))
+                << lines[i];
         } else {
             EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
         }
@@ -109,7 +111,7 @@ TEST(Render, TextReportOfHalle3InCentimetresWithRcIds) {
 
 TEST(Render, CsvOfHalle3InCentimetresWithRcIds) {
     const RenderRun run = render({"--listing", kListing, "--format", "csv", "--unit", "cm", "--project", "Halle 3",
-                            "--mapping", kMapping});
+                                  "--mapping", kMapping});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "# Projekt: Halle 3  [gespeichert: m, export: cm, ID: RC]\n"
@@ -127,7 +129,7 @@ TEST(Render, WithoutMappingIdsStayAsStored) {
 
 TEST(Render, NamedProjectsInTheOrderNamed) {
     const RenderRun run = render({"--listing", kListing, "--format", "csv", "--unit", "mm", "--project", "Halle 3",
-                            "--project", "Lager Süd"});
+                                  "--project", "Lager Süd"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = lines_of(run.out);
     EXPECT_EQ(lines.at(0).rfind("# Projekt: Halle 3  [", 0), 0u);

@@ -59,7 +59,9 @@ private Q_SLOTS:
         Backend backend;
         json nord_rows = json::array();
         for (int i = 1; i <= 40; ++i) {
-            nord_rows.push_back(fs_map({{"id", fs_int(i)}, {"x", fs_double(i * 1.5)}, {"y", fs_double(-i * 0.25)},
+            nord_rows.push_back(fs_map({{"id", fs_int(i)},
+                                        {"x", fs_double(i * 1.5)},
+                                        {"y", fs_double(-i * 0.25)},
                                         {"z", fs_double(100 + i)}}));
         }
         backend.add_user(kUser, kUid, kPassword,

@@ -38,18 +38,18 @@ const QString kTokenMarker = QStringLiteral(TOKEN_MARKER);
 enum Kind { SignIn, ProjectList, StripList, StripPhoto, DownloadList, DownloadPhoto, Save };
 
 enum Fault {
-    Refused,         // nothing listens
-    Stall,           // the reply pauses for 1.5 s after its first bytes, well within every bound
-    StallPastBound,  // the reply pauses longer than the strip's 10 s bound
-    Dropped,         // the connection closes after the first bytes of the body
-    Html500,         // 500 with an HTML page
-    Json401,         // 401 with the services' JSON error
-    Json403,         // 403 with the services' JSON error
-    WrongShape,      // a JSON reply of the wrong shape
-    ItemWithoutName, // a photo listing whose second item has no "name"
-    Truncated,       // the stored photo ends half-way
-    NoRoom,          // the file system takes no more bytes (a file size limit)
-    NotAFolder,      // the chosen path runs through a file
+    Refused,          // nothing listens
+    Stall,            // the reply pauses for 1.5 s after its first bytes, well within every bound
+    StallPastBound,   // the reply pauses longer than the strip's 10 s bound
+    Dropped,          // the connection closes after the first bytes of the body
+    Html500,          // 500 with an HTML page
+    Json401,          // 401 with the services' JSON error
+    Json403,          // 403 with the services' JSON error
+    WrongShape,       // a JSON reply of the wrong shape
+    ItemWithoutName,  // a photo listing whose second item has no "name"
+    Truncated,        // the stored photo ends half-way
+    NoRoom,           // the file system takes no more bytes (a file size limit)
+    NotAFolder,       // the chosen path runs through a file
 };
 
 // Requests that come first in their action are refused at once; the others after one
@@ -76,10 +76,19 @@ std::string listing_without_second_name() {
 json server_fault(Kind kind, Fault fault) {
     json f = {{"path", request_path(kind)}, {"regex", kind >= StripList}};
     switch (fault) {
-        case Stall: f["stall_after_bytes"] = 8; f["stall_ms"] = 1500; break;
-        case StallPastBound: f["stall_after_bytes"] = 8; f["stall_ms"] = 12500; break;
+        case Stall:
+            f["stall_after_bytes"] = 8;
+            f["stall_ms"] = 1500;
+            break;
+        case StallPastBound:
+            f["stall_after_bytes"] = 8;
+            f["stall_ms"] = 12500;
+            break;
         case Dropped: f["drop_after_bytes"] = 8; break;
-        case Html500: f["status"] = 500; f["not_json"] = true; break;
+        case Html500:
+            f["status"] = 500;
+            f["not_json"] = true;
+            break;
         case Json401:
             f["status"] = 401;
             f["body"] = R"({"error": {"code": 401, "message": "UNAUTHENTICATED", "status": "UNAUTHENTICATED"}})";
@@ -160,8 +169,8 @@ class FaultTableTest : public QObject {
     std::unique_ptr<Window> w;
     std::unique_ptr<QTemporaryDir> dir;
     std::map<std::string, std::string> stored;  // photo file -> bytes as stored
-    QString fotos;      // the download's target folder
-    QString save_path;  // an earlier export, to be saved over
+    QString fotos;                              // the download's target folder
+    QString save_path;                          // an earlier export, to be saved over
 
     App& app() { return *w->app; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(gate->port()); }
@@ -262,7 +271,8 @@ class FaultTableTest : public QObject {
                 if (app()._main_frame->isVisible()) QTest::mouseClick(app()._logout_button, Qt::LeftButton);
                 sign_in_marked();
                 QVERIFY(app()._main_frame->isVisible());
-                QVERIFY(app()._session && QString::fromStdString(app()._session->current_id_token()).startsWith(kTokenMarker));
+                QVERIFY(app()._session &&
+                        QString::fromStdString(app()._session->current_id_token()).startsWith(kTokenMarker));
                 QCOMPARE(app()._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
                 break;
@@ -277,9 +287,9 @@ class FaultTableTest : public QObject {
             case DownloadPhoto:
                 press_download();
                 QCOMPARE(app()._status->text(), "3 Foto(s) gespeichert in: " + QDir::toNativeSeparators(fotos));
-                QCOMPARE(file_states(), (QStringList{"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/a.jpg=new",
-                                                     "ziel/fotos/b.jpg=new", "ziel/fotos/c.jpg=new",
-                                                     "ziel/fotos/eigene.txt=old"}));
+                QCOMPARE(file_states(),
+                         (QStringList{"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/a.jpg=new",
+                                      "ziel/fotos/b.jpg=new", "ziel/fotos/c.jpg=new", "ziel/fotos/eigene.txt=old"}));
                 break;
             case Save:
                 press_save(save_path);
@@ -313,8 +323,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fotos));
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("export"))));
         save_path = dir->filePath(QStringLiteral("export/Halle_3_messtrupp2.txt"));
-        for (const auto& [path, bytes] : {std::pair{fotos + "/b.jpg", "alt-b"}, {fotos + "/eigene.txt", "bleibt"},
-                                          {save_path, "alter Bericht"}}) {
+        for (const auto& [path, bytes] :
+             {std::pair{fotos + "/b.jpg", "alt-b"}, {fotos + "/eigene.txt", "bleibt"}, {save_path, "alter Bericht"}}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -384,8 +394,8 @@ private Q_SLOTS:
         row("projects / 401 json", ProjectList, Json401, "Fehler: " + http401, project_error(http401), "", untouched);
         row("projects / 403 json", ProjectList, Json403, "Fehler: " + http403, project_error(http403), "", untouched);
         const QString bad_documents = "Antwort mit ungültigem \"documents\".";
-        row("projects / wrong shape", ProjectList, WrongShape, "Fehler: " + bad_documents,
-            project_error(bad_documents), "", untouched);
+        row("projects / wrong shape", ProjectList, WrongShape, "Fehler: " + bad_documents, project_error(bad_documents),
+            "", untouched);
 
         // Photo listing of the strip: a failed listing looks like a project without photos.
         row("strip listing / refused", StripList, Refused, "Keine Fotos", "", "", untouched);
@@ -406,8 +416,7 @@ private Q_SLOTS:
         row("strip photo / 500 html", StripPhoto, Html500, "3 Foto(s)", "", "a.jpg c.jpg", untouched);
         row("strip photo / 401 json", StripPhoto, Json401, "3 Foto(s)", "", "a.jpg c.jpg", untouched);
         row("strip photo / 403 json", StripPhoto, Json403, "3 Foto(s)", "", "a.jpg c.jpg", untouched);
-        row("strip photo / json instead of a photo", StripPhoto, WrongShape, "3 Foto(s)", "", "a.jpg c.jpg",
-            untouched);
+        row("strip photo / json instead of a photo", StripPhoto, WrongShape, "3 Foto(s)", "", "a.jpg c.jpg", untouched);
         // The decoder fills in what is missing: shown, and it opens in the viewer.
         row("strip photo / truncated", StripPhoto, Truncated, "3 Foto(s)", "", abc, untouched);
 
@@ -424,8 +433,8 @@ private Q_SLOTS:
         row("download listing / 403 json", DownloadList, Json403, "Fehler: " + http403, export_error(http403), "",
             untouched);
         const QString bad_items = "Antwort mit ungültigem \"items\".";
-        row("download listing / wrong shape", DownloadList, WrongShape, "Fehler: " + bad_items,
-            export_error(bad_items), "", untouched);
+        row("download listing / wrong shape", DownloadList, WrongShape, "Fehler: " + bad_items, export_error(bad_items),
+            "", untouched);
         const QString unnamed = "Eintrag der Fotoliste ohne \"name\".";
         row("download listing / item without name", DownloadList, ItemWithoutName, "Fehler: " + unnamed,
             export_error(unnamed), "", first_photo);

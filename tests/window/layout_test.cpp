@@ -145,9 +145,12 @@ private Q_SLOTS:
         for (QComboBox* c : choices) {
             auto* choice = static_cast<ChoiceBox*>(c);
             QVERIFY2(choice->width() >= choice->least_width(), qPrintable(choice->currentText()));
-            if (choices_whole) QVERIFY2(choice->width() >= choice->width_for_longest_choice(), qPrintable(choice->currentText()));
+            if (choices_whole)
+                QVERIFY2(choice->width() >= choice->width_for_longest_choice(), qPrintable(choice->currentText()));
         }
-        if (!choices_whole) QVERIFY(app->_id_format_choice->width() < static_cast<ChoiceBox*>(app->_id_format_choice)->width_for_longest_choice());
+        if (!choices_whole)
+            QVERIFY(app->_id_format_choice->width() <
+                    static_cast<ChoiceBox*>(app->_id_format_choice)->width_for_longest_choice());
 
         // The buttons follow the drop-downs on their line, or stand below them on a line of
         // their own, from the left edge; the preview keeps its height either way.

@@ -17,9 +17,7 @@ using user_export::App;
 
 namespace {
 
-QStringList files_in(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
+QStringList files_in(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 }  // namespace
 
@@ -75,7 +73,10 @@ private Q_SLOTS:
     void first_failure_stops_the_download() {
         // The second photo fails late, so that the third has arrived by then; it must still
         // not be written.
-        backend->server.add_fault({{"path", "b.jpg$"}, {"regex", true}, {"status", 403}, {"delay_ms", 800},
+        backend->server.add_fault({{"path", "b.jpg$"},
+                                   {"regex", true},
+                                   {"status", 403},
+                                   {"delay_ms", 800},
                                    {"body", R"({"error": {"code": 403, "message": "Permission denied."}})"}});
         backend->server.clear_requests();
         w->dialogs.answers.push_back(target);
@@ -83,7 +84,8 @@ private Q_SLOTS:
         const QString folder = target + "/fotos";
         QCOMPARE(files_in(folder), QStringList{"a.jpg"});
         bool third_fetched = false;
-        for (const json& r : backend->server.requests()) third_fetched |= r["path"].get<std::string>().ends_with("c.jpg");
+        for (const json& r : backend->server.requests())
+            third_fetched |= r["path"].get<std::string>().ends_with("c.jpg");
         QVERIFY(third_fetched);
         QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 403")));
         QCOMPARE(last_box().kind, QStringLiteral("error"));
@@ -207,9 +209,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("in_the_way");  // a file at this place below the chosen folder
         QTest::addColumn<QString>("chosen");      // below the temporary folder
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a file named fotos") << "ziel/fotos" << "ziel" << "Ein Teil des Pfades ist kein Ordner";
-        QTest::newRow("the chosen folder is a file") << "datei" << "datei" << "Ein Teil des Pfades ist kein Ordner";
-        QTest::newRow("a read-only folder") << "" << "nur-lesen" << "Zugriff verweigert";
+        QTest::newRow("a file named fotos") << "ziel/fotos"
+                                            << "ziel"
+                                            << "Ein Teil des Pfades ist kein Ordner";
+        QTest::newRow("the chosen folder is a file") << "datei"
+                                                     << "datei"
+                                                     << "Ein Teil des Pfades ist kein Ordner";
+        QTest::newRow("a read-only folder") << ""
+                                            << "nur-lesen"
+                                            << "Zugriff verweigert";
     }
 
     void a_folder_that_cannot_be_made_is_reported() {

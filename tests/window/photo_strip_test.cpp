@@ -153,8 +153,8 @@ private Q_SLOTS:
     }
 
     void viewer_shows_the_whole_photo_data() {
-        QTest::addColumn<QSize>("size");    // of the photo as stored
-        QTest::addColumn<QSize>("shown");   // in the viewer
+        QTest::addColumn<QSize>("size");   // of the photo as stored
+        QTest::addColumn<QSize>("shown");  // in the viewer
         QTest::newRow("small") << QSize(100, 50) << QSize(100, 50);
         QTest::newRow("tall") << QSize(300, 700) << QSize(300, 700);
         QTest::newRow("shrunk") << QSize(1800, 900) << QSize(900, 450);

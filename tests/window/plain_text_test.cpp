@@ -182,13 +182,15 @@ private Q_SLOTS:
         Backend backend;
         // The first project holds the markup in its name, its time of saving and a photo's
         // name; the second, listed after it, in its unit, which no export knows.
-        backend.add_user(kUser, kUid, kPassword,
-                         json::array({project_doc(n, {{"unit", fs_text("m")},
-                                                      {"updated", fs_text(m + "-2025")},
-                                                      {"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}),
-                                      project_doc("zz", {{"unit", fs_text(m)},
-                                                        {"rows", fs_array(json::array({fs_map(
-                                                                     {{"id", fs_int(1)}, {"x", fs_double(1)}})}))}})}));
+        backend.add_user(
+            kUser, kUid, kPassword,
+            json::array(
+                {project_doc(n, {{"unit", fs_text("m")},
+                                 {"updated", fs_text(m + "-2025")},
+                                 {"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}),
+                 project_doc("zz",
+                             {{"unit", fs_text(m)},
+                              {"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}, {"x", fs_double(1)}})}))}})}));
         backend.put_photo(kUid, n, photo.toStdString(), jpeg(80, 60));
 
         static const bool imaging_ok = user_export::probe_image_decoding("plain_text_test");
@@ -204,7 +206,9 @@ private Q_SLOTS:
         Seen seen;
         QString expected;
         if (place == SignInLine) {
-            backend.server.add_fault({{"path", "/v1/accounts:signInWithPassword"}, {"times", 1}, {"status", 400},
+            backend.server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                      {"times", 1},
+                                      {"status", 400},
                                       {"body", json{{"error", {{"code", 400}, {"message", m}}}}.dump()}});
             sign_in(app, kUser, kPassword);
             seen = of_label(app._login_err);
@@ -222,76 +226,75 @@ private Q_SLOTS:
         };
 
         switch (Place(place)) {
-        case SignInLine:
-            break;
-        case ProjectList:
-            seen = {app._lb_proj->item(0)->text(), true};  // list entries know no markup
-            expected = name;
-            break;
-        case ProjectInfo:
-            seen = of_label(app._lbl_proj_info);
-            expected = "1 Punkt(e)\n" + (markup + "-2025").left(10);
-            break;
-        case PreviewErrorStatus:
-        case PreviewErrorBox:
-            app._lb_proj->setCurrentRow(1);
-            seen = place == PreviewErrorBox ? boxes.boxes.value(QStringLiteral("Fehler")) : of_label(app._status);
-            expected = markup;
-            break;
-        case SaveErrorBox: {
-            // A folder that does not exist, named with the markup.
-            boxes.answers.push_back(dir.filePath(markup + QStringLiteral("/bericht.txt")));
-            QTest::mouseClick(app._save_button, Qt::LeftButton);
-            seen = boxes.boxes.value(QStringLiteral("Fehler beim Speichern"));
-            expected = markup;
-            break;
-        }
-        case PhotoCaption:
-            for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
-                if (l->pixmap().isNull()) seen = of_label(l);
+            case SignInLine: break;
+            case ProjectList:
+                seen = {app._lb_proj->item(0)->text(), true};  // list entries know no markup
+                expected = name;
+                break;
+            case ProjectInfo:
+                seen = of_label(app._lbl_proj_info);
+                expected = "1 Punkt(e)\n" + (markup + "-2025").left(10);
+                break;
+            case PreviewErrorStatus:
+            case PreviewErrorBox:
+                app._lb_proj->setCurrentRow(1);
+                seen = place == PreviewErrorBox ? boxes.boxes.value(QStringLiteral("Fehler")) : of_label(app._status);
+                expected = markup;
+                break;
+            case SaveErrorBox: {
+                // A folder that does not exist, named with the markup.
+                boxes.answers.push_back(dir.filePath(markup + QStringLiteral("/bericht.txt")));
+                QTest::mouseClick(app._save_button, Qt::LeftButton);
+                seen = boxes.boxes.value(QStringLiteral("Fehler beim Speichern"));
+                expected = markup;
+                break;
             }
-            expected = photo.left(16);
-            break;
-        case ViewerTitle:
-        case ViewerCaption: {
-            QCOMPARE(app._photo_data.size(), std::size_t{1});
-            app._open_photo_popup(0);
-            user_export::PhotoViewer* viewer = open_viewer();
-            QVERIFY(viewer);
-            if (place == ViewerTitle) {
-                seen = {viewer->windowHandle()->title(), true};  // titles know no markup
-            } else {
-                for (QLabel* l : viewer->findChildren<QLabel*>()) {
+            case PhotoCaption:
+                for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
                     if (l->pixmap().isNull()) seen = of_label(l);
                 }
+                expected = photo.left(16);
+                break;
+            case ViewerTitle:
+            case ViewerCaption: {
+                QCOMPARE(app._photo_data.size(), std::size_t{1});
+                app._open_photo_popup(0);
+                user_export::PhotoViewer* viewer = open_viewer();
+                QVERIFY(viewer);
+                if (place == ViewerTitle) {
+                    seen = {viewer->windowHandle()->title(), true};  // titles know no markup
+                } else {
+                    for (QLabel* l : viewer->findChildren<QLabel*>()) {
+                        if (l->pixmap().isNull()) seen = of_label(l);
+                    }
+                }
+                viewer->close();
+                QCoreApplication::processEvents();
+                expected = photo;
+                break;
             }
-            viewer->close();
-            QCoreApplication::processEvents();
-            expected = photo;
-            break;
-        }
-        case DownloadProgress: {
-            LabelTexts texts(app._status);
-            download();
-            seen = {texts.all().filter(QStringLiteral("Lade Foto 1/1")).join('|'),
-                    app._status->textFormat() == Qt::PlainText};
-            expected = "Lade Foto 1/1: " + photo;
-            break;
-        }
-        case DownloadInfoBox:
-            download();
-            seen = boxes.boxes.value(QStringLiteral("Fotos exportiert"));
-            expected = "'" + name + "'";
-            break;
-        case DownloadErrorStatus:
-        case DownloadErrorBox:
-            // A folder in the photo's place: the error names the file.
-            QVERIFY(QDir().mkpath(target + "/fotos/" + photo));
-            download();
-            seen = place == DownloadErrorBox ? boxes.boxes.value(QStringLiteral("Fehler beim Foto-Export"))
-                                             : of_label(app._status);
-            expected = photo;
-            break;
+            case DownloadProgress: {
+                LabelTexts texts(app._status);
+                download();
+                seen = {texts.all().filter(QStringLiteral("Lade Foto 1/1")).join('|'),
+                        app._status->textFormat() == Qt::PlainText};
+                expected = "Lade Foto 1/1: " + photo;
+                break;
+            }
+            case DownloadInfoBox:
+                download();
+                seen = boxes.boxes.value(QStringLiteral("Fotos exportiert"));
+                expected = "'" + name + "'";
+                break;
+            case DownloadErrorStatus:
+            case DownloadErrorBox:
+                // A folder in the photo's place: the error names the file.
+                QVERIFY(QDir().mkpath(target + "/fotos/" + photo));
+                download();
+                seen = place == DownloadErrorBox ? boxes.boxes.value(QStringLiteral("Fehler beim Foto-Export"))
+                                                 : of_label(app._status);
+                expected = photo;
+                break;
         }
 
         QCOMPARE(probe_opens(), 0);

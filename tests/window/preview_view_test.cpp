@@ -88,8 +88,8 @@ private Q_SLOTS:
         const qreal char_width = QFontMetricsF(view->font(), view->viewport()).horizontalAdvance(QLatin1Char('x'));
         QWidget* port = view->viewport();
         QTest::mousePress(port, Qt::LeftButton, {}, QPoint(0, row + row / 2));
-        QMouseEvent move(QEvent::MouseMove, QPointF(3.5 * char_width, 2 * row + row / 2), port->mapToGlobal(QPointF(0, 0)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(3.5 * char_width, 2 * row + row / 2),
+                         port->mapToGlobal(QPointF(0, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(port, &move);
         QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(int(3.5 * char_width), 2 * row + row / 2));
         QCOMPARE(view->selectedText(), QStringLiteral("101  1.2500\n102"));

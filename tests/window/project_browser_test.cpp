@@ -59,8 +59,10 @@ private Q_SLOTS:
 
     void project_info() {
         backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(), project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
-                                       project_doc("ohne Zeit", json::object()), project_doc("kurz", {{"updated", fs_text("gestern")}})}));
+                          json::array({halle3_doc(),
+                                       project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
+                                       project_doc("ohne Zeit", json::object()),
+                                       project_doc("kurz", {{"updated", fs_text("gestern")}})}));
         auto w = open_window(*backend);
         sign_in(*w->app, kUser, kPassword);
         // Sorted: Halle 3, kurz, leer, ohne Zeit.
@@ -71,7 +73,8 @@ private Q_SLOTS:
             QCOMPARE(w->app->_lbl_proj_info->text(), expected[row]);
         }
         select_row(*w->app, 1);
-        QVERIFY(w->app->_preview->toPlainText().endsWith(QStringLiteral("  (keine Punkte)\n\n") + QString(90, QLatin1Char('='))));
+        QVERIFY(w->app->_preview->toPlainText().endsWith(QStringLiteral("  (keine Punkte)\n\n") +
+                                                         QString(90, QLatin1Char('='))));
     }
 
     void preview_per_choice_data() {
@@ -80,19 +83,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("line");  // a line the preview must hold
-        QTest::newRow("txt m std") << "Human Readable" << "m" << "ID Standard" << "TXT  ·  Einheit: m  ·  ID: Std"
+        QTest::newRow("txt m std") << "Human Readable"
+                                   << "m"
+                                   << "ID Standard"
+                                   << "TXT  ·  Einheit: m  ·  ID: Std"
                                    << "  Einheit    : m  |  ID-Format: Standard";
-        QTest::newRow("txt cm rc") << "Human Readable" << "cm" << "ID RealityCapture"
+        QTest::newRow("txt cm rc") << "Human Readable"
+                                   << "cm"
+                                   << "ID RealityCapture"
                                    << "TXT  ·  Einheit: cm  ·  ID: RC"
                                    << "  36h11:01A     36h11        1234.5600      450.0000       75.0000     "
                                       "48.137123     11.575432     519.4";
-        QTest::newRow("txt mm std") << "Human Readable" << "mm" << "ID Standard" << "TXT  ·  Einheit: mm  ·  ID: Std"
+        QTest::newRow("txt mm std") << "Human Readable"
+                                    << "mm"
+                                    << "ID Standard"
+                                    << "TXT  ·  Einheit: mm  ·  ID: Std"
                                     << "  Projekt    : Halle 3  [mm]";
-        QTest::newRow("csv cm rc") << "CSV" << "cm" << "ID RealityCapture" << "CSV  ·  Einheit: cm  ·  ID: RC"
+        QTest::newRow("csv cm rc") << "CSV"
+                                   << "cm"
+                                   << "ID RealityCapture"
+                                   << "CSV  ·  Einheit: cm  ·  ID: RC"
                                    << "36h11:01A;1234.56;450;75;48.1371234;11.5754321;519.4;36h11";
-        QTest::newRow("csv mm std") << "CSV" << "mm" << "ID Standard" << "CSV  ·  Einheit: mm  ·  ID: Std"
+        QTest::newRow("csv mm std") << "CSV"
+                                    << "mm"
+                                    << "ID Standard"
+                                    << "CSV  ·  Einheit: mm  ·  ID: Std"
                                     << "ID;X[mm];Y[mm];Z[mm];Lat;Lon;Alt[m];Fam";
-        QTest::newRow("csv m std") << "CSV" << "m" << "ID Standard" << "CSV  ·  Einheit: m  ·  ID: Std"
+        QTest::newRow("csv m std") << "CSV"
+                                   << "m"
+                                   << "ID Standard"
+                                   << "CSV  ·  Einheit: m  ·  ID: Std"
                                    << "27;1;;-0.25;;;12.5;";
     }
     void preview_per_choice() {
@@ -207,7 +227,8 @@ private Q_SLOTS:
     void failing_export_clears_the_preview() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
         backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(), project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+                          json::array({halle3_doc(),
+                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);

@@ -36,7 +36,8 @@ class SaveTest : public QObject {
 private Q_SLOTS:
     void init() {
         backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object())}));
+        backend->add_user(kUser, kUid, kPassword,
+                          json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object())}));
         w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         w->app->_status->setText(QStringLiteral("vorher"));
@@ -54,12 +55,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("types");
-        QTest::newRow("txt std") << 1 << "Human Readable" << "cm" << "ID Standard" << "Halle_3_messtrupp2.txt"
+        QTest::newRow("txt std") << 1 << "Human Readable"
+                                 << "cm"
+                                 << "ID Standard"
+                                 << "Halle_3_messtrupp2.txt"
                                  << ".txt|Textdateien *.txt|Alle Dateien *.*";
-        QTest::newRow("csv mm rc") << 1 << "CSV" << "mm" << "ID RealityCapture" << "Halle_3_messtrupp2_mm_rc.csv"
+        QTest::newRow("csv mm rc") << 1 << "CSV"
+                                   << "mm"
+                                   << "ID RealityCapture"
+                                   << "Halle_3_messtrupp2_mm_rc.csv"
                                    << ".csv|CSV-Dateien *.csv|Alle Dateien *.*";
-        QTest::newRow("blanks") << 0 << "Human Readable" << "m" << "ID RealityCapture"
-                                << "__zwei__Leer__messtrupp2_rc.txt" << ".txt|Textdateien *.txt|Alle Dateien *.*";
+        QTest::newRow("blanks") << 0 << "Human Readable"
+                                << "m"
+                                << "ID RealityCapture"
+                                << "__zwei__Leer__messtrupp2_rc.txt"
+                                << ".txt|Textdateien *.txt|Alle Dateien *.*";
     }
     void proposed_names() {
         QFETCH(int, row);
@@ -127,8 +137,9 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
         // The system's reason, in German.
-        QCOMPARE(w->dialogs.shown.last().text, QDir::toNativeSeparators(taken) +
-                                                   " konnte nicht gespeichert werden: An dieser Stelle liegt ein Ordner");
+        QCOMPARE(w->dialogs.shown.last().text,
+                 QDir::toNativeSeparators(taken) +
+                     " konnte nicht gespeichert werden: An dieser Stelle liegt ein Ordner");
         QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
 
         // A missing folder: nothing is created, the message names the path.
@@ -136,8 +147,9 @@ private Q_SLOTS:
         w->dialogs.answers.push_back(nowhere);
         press_save();
         QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
-        QCOMPARE(w->dialogs.shown.last().text, QDir::toNativeSeparators(nowhere) +
-                                                   " konnte nicht gespeichert werden: Datei oder Ordner nicht gefunden");
+        QCOMPARE(w->dialogs.shown.last().text,
+                 QDir::toNativeSeparators(nowhere) +
+                     " konnte nicht gespeichert werden: Datei oder Ordner nicht gefunden");
         QVERIFY(!QFile::exists(nowhere));
     }
 

@@ -13,8 +13,8 @@ namespace user_export::testing {
 struct Shown {
     QString kind;  // "warning", "information", "error", "save", "folder"
     QString title;
-    QString text;  // message text, or the proposed file name of a save dialog
-    QString extra; // save dialog: default suffix and file types
+    QString text;   // message text, or the proposed file name of a save dialog
+    QString extra;  // save dialog: default suffix and file types
 };
 
 class ScriptedDialogs final : public Dialogs {

@@ -70,7 +70,8 @@ class SessionRenewalTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>(std::vector<std::string>{"--token-lifetime", std::to_string(kLifetimeSeconds)});
+        backend = std::make_unique<Backend>(std::vector<std::string>{"--token-lifetime",
+                                                                     std::to_string(kLifetimeSeconds)});
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 150, 1));
         backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 150, 2));
@@ -135,7 +136,8 @@ private Q_SLOTS:
 
         reload_strip();
         QCOMPARE(app()._status->text(), kExpired);
-        QVERIFY2(app()._lbl_photo_count->text() != QStringLiteral("Keine Fotos"), qPrintable(app()._lbl_photo_count->text()));
+        QVERIFY2(app()._lbl_photo_count->text() != QStringLiteral("Keine Fotos"),
+                 qPrintable(app()._lbl_photo_count->text()));
         QVERIFY(app()._photo_data.empty());
 
         w->dialogs.clear();
@@ -156,7 +158,8 @@ private Q_SLOTS:
         sign_in(app(), kUser, kPassword);
         backend->server.clear_requests();
         backend->server.add_fault({{"path", "/o$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
-        backend->server.add_fault({{"path", "a\\.jpg$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+        backend->server.add_fault(
+            {{"path", "a\\.jpg$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
         reload_strip();
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         QCOMPARE(renewals().size(), 2);

@@ -41,17 +41,20 @@ private Q_SLOTS:
         const LoadedSettings s = load_settings(write(kComplete));
         QVERIFY2(s.problem.isEmpty(), qPrintable(s.problem));
         QVERIFY(s.settings);
-        QCOMPARE(QString::fromStdString(s.settings->API_KEY), QStringLiteral("AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+        QCOMPARE(QString::fromStdString(s.settings->API_KEY),
+                 QStringLiteral("AIzaSyA-0123456789abcdefghijklmnopqrstu"));
         QCOMPARE(QString::fromStdString(s.settings->BUCKET), QStringLiteral("demo-project.appspot.com"));
         // A trailing "/" of an endpoint does not double the one the requests add.
         QCOMPARE(QString::fromStdString(s.settings->AUTH_URL()),
                  QStringLiteral("http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1/"
                                 "accounts:signInWithPassword?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
-        QCOMPARE(QString::fromStdString(s.settings->FS_BASE()),
-                 QStringLiteral("https://firestore.googleapis.com/v1/projects/demo-project/databases/(default)/documents"));
+        QCOMPARE(
+            QString::fromStdString(s.settings->FS_BASE()),
+            QStringLiteral("https://firestore.googleapis.com/v1/projects/demo-project/databases/(default)/documents"));
         // Written before the token endpoint was a setting: the secure-token service.
-        QCOMPARE(QString::fromStdString(s.settings->TOKEN_URL()),
-                 QStringLiteral("https://securetoken.googleapis.com/v1/token?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
+        QCOMPARE(
+            QString::fromStdString(s.settings->TOKEN_URL()),
+            QStringLiteral("https://securetoken.googleapis.com/v1/token?key=AIzaSyA-0123456789abcdefghijklmnopqrstu"));
     }
 
     void token_endpoint_follows_the_endpoint_rules() {

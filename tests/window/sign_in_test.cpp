@@ -29,22 +29,27 @@ private Q_SLOTS:
     void refusals_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<int>("status");     // 0: no injected answer
+        QTest::addColumn<int>("status");  // 0: no injected answer
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
         const QString http400 = QStringLiteral("Fehler: HTTP-Fehler 400: Ungültige Anfrage");
-        QTest::newRow("wrong password") << kUser << "falsch" << 0 << "" << "Benutzername oder Passwort falsch.";
-        QTest::newRow("unknown user") << "niemand" << "x" << 0 << "" << "Benutzername oder Passwort falsch.";
-        QTest::newRow("disabled") << "gesperrt" << "pw" << 0 << "" << "Account deaktiviert.";
-        QTest::newRow("too many attempts") << kUser << kPassword << 400
-                                           << R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER"}})"
-                                           << "Zu viele Versuche — bitte kurz warten.";
+        QTest::newRow("wrong password") << kUser << "falsch" << 0 << ""
+                                        << "Benutzername oder Passwort falsch.";
+        QTest::newRow("unknown user") << "niemand"
+                                      << "x" << 0 << ""
+                                      << "Benutzername oder Passwort falsch.";
+        QTest::newRow("disabled") << "gesperrt"
+                                  << "pw" << 0 << ""
+                                  << "Account deaktiviert.";
+        QTest::newRow("too many attempts")
+            << kUser << kPassword << 400 << R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER"}})"
+            << "Zu viele Versuche — bitte kurz warten.";
         QTest::newRow("other code") << kUser << kPassword << 400
                                     << R"({"error": {"code": 400, "message": "OPERATION_NOT_ALLOWED"}})"
                                     << "Fehler: OPERATION_NOT_ALLOWED";
-        QTest::newRow("code with a tail") << kUser << kPassword << 400
-                                          << R"({"error": {"message": "USER_DISABLED : seit gestern"}})"
-                                          << "Fehler: USER_DISABLED : seit gestern";
+        QTest::newRow("code with a tail")
+            << kUser << kPassword << 400 << R"({"error": {"message": "USER_DISABLED : seit gestern"}})"
+            << "Fehler: USER_DISABLED : seit gestern";
         QTest::newRow("lower-case code") << kUser << kPassword << 400 << R"({"error": {"message": "user_disabled"}})"
                                          << "Fehler: user_disabled";
         QTest::newRow("no error member") << kUser << kPassword << 400 << R"({"fehler": 1})" << http400;
@@ -53,8 +58,8 @@ private Q_SLOTS:
         QTest::newRow("not json") << kUser << kPassword << 400 << "<html>Bad Request</html>" << http400;
         QTest::newRow("json array") << kUser << kPassword << 400 << "[1, 2]" << http400;
         QTest::newRow("error is text") << kUser << kPassword << 400 << R"({"error": "kaputt"})" << http400;
-        QTest::newRow("message is object") << kUser << kPassword << 400 << R"({"error": {"message": {"a": 1}}})"
-                                           << http400;
+        QTest::newRow("message is object")
+            << kUser << kPassword << 400 << R"({"error": {"message": {"a": 1}}})" << http400;
         // A message that is no text is shown as it stands in the body.
         QTest::newRow("message is a number") << kUser << kPassword << 400 << R"({"error": {"message": 42}})"
                                              << "Fehler: 42";
@@ -75,8 +80,8 @@ private Q_SLOTS:
             {418, "HTTP-Fehler 418"},
         };
         for (const auto& [status, text] : statuses) {
-            QTest::addRow("status %d without a code", status)
-                << kUser << kPassword << status << R"({"fehler": 1})" << QStringLiteral("Fehler: ") + QString::fromUtf8(text);
+            QTest::addRow("status %d without a code", status) << kUser << kPassword << status << R"({"fehler": 1})"
+                                                              << QStringLiteral("Fehler: ") + QString::fromUtf8(text);
         }
     }
     void refusals() {
@@ -86,8 +91,10 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, message);
         if (status != 0) {
-            backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"}, {"times", 1},
-                                       {"status", status}, {"body", body.toStdString()}});
+            backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                       {"times", 1},
+                                       {"status", status},
+                                       {"body", body.toStdString()}});
         }
         auto w = open_window(*backend);
         sign_in(*w->app, user, password);
@@ -134,8 +141,10 @@ private Q_SLOTS:
         // Each after a message of another length, so the card has to grow and shrink.
         for (const QString& before : {QStringLiteral("KURZ"), QString(200, 'M')}) {
             for (const QString& b : {QStringLiteral(R"({"error": {"message": "%1"}})").arg(before), body}) {
-                backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"}, {"times", 1},
-                                           {"status", b == body ? status : 400}, {"body", b.toStdString()}});
+                backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                           {"times", 1},
+                                           {"status", b == body ? status : 400},
+                                           {"body", b.toStdString()}});
                 sign_in(app, kUser, kPassword);
                 QCoreApplication::processEvents();
                 QLabel* line = app._login_err;

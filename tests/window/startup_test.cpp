@@ -124,10 +124,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both placeholders") << "Benutzername" << "Passwort" << "Bitte Benutzername eingeben.";
-        QTest::newRow("empty user") << "" << "geheim" << "Bitte Benutzername eingeben.";
-        QTest::newRow("password placeholder") << "anna" << "Passwort" << "Bitte Passwort eingeben.";
-        QTest::newRow("empty password") << "anna" << "" << "Bitte Passwort eingeben.";
+        QTest::newRow("both placeholders") << "Benutzername"
+                                           << "Passwort"
+                                           << "Bitte Benutzername eingeben.";
+        QTest::newRow("empty user") << ""
+                                    << "geheim"
+                                    << "Bitte Benutzername eingeben.";
+        QTest::newRow("password placeholder") << "anna"
+                                              << "Passwort"
+                                              << "Bitte Passwort eingeben.";
+        QTest::newRow("empty password") << "anna"
+                                        << ""
+                                        << "Bitte Passwort eingeben.";
     }
     void checks_before_sending() {
         QFETCH(QString, user);

@@ -37,9 +37,9 @@ public:
 
     int ticks = 0;
     int ticks_after = 0;
-    int paints = 0;       // paint events after a repaint was asked for
-    qint64 slowest = 0;   // longest time from asking for a repaint to the next paint, ms
-    int clicked = 0;  // presses that reached the target after the click during the wait
+    int paints = 0;      // paint events after a repaint was asked for
+    qint64 slowest = 0;  // longest time from asking for a repaint to the next paint, ms
+    int clicked = 0;     // presses that reached the target after the click during the wait
     bool clicked_during_wait = false;
     int width_after_resize = 0;
     QStringList statuses;

@@ -19,9 +19,14 @@ json fs_map(const json& fields) { return {{"mapValue", {{"fields", fields}}}}; }
 json project_doc(const std::string& name, const json& fields) { return {{"name", name}, {"fields", fields}}; }
 
 json halle3_doc() {
-    json first = {{"id", fs_int(131)},   {"family", fs_text("tag36h11")}, {"x", fs_double(12.3456)},
-                  {"y", fs_double(4.5)}, {"z", fs_double(0.75)},          {"lat", fs_double(48.1371234)},
-                  {"lon", fs_double(11.5754321)}, {"alt", fs_double(519.4)}};
+    json first = {{"id", fs_int(131)},
+                  {"family", fs_text("tag36h11")},
+                  {"x", fs_double(12.3456)},
+                  {"y", fs_double(4.5)},
+                  {"z", fs_double(0.75)},
+                  {"lat", fs_double(48.1371234)},
+                  {"lon", fs_double(11.5754321)},
+                  {"alt", fs_double(519.4)}};
     json second = {{"id", fs_int(27)}, {"x", fs_double(1.0)}, {"z", fs_double(-0.25)}, {"alt", fs_double(12.5)}};
     return project_doc("Halle 3", {{"unit", fs_text("m")},
                                    {"updated", fs_text("2025-03-01T10:00:00Z")},
@@ -57,8 +62,7 @@ std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping ma
     auto w = std::make_unique<Window>();
     user_export::LoadedSettings settings;
     settings.settings = backend.server.settings();
-    w->app = std::make_unique<user_export::App>(
-        user_export::Startup{std::move(mapping), settings, true, &w->dialogs});
+    w->app = std::make_unique<user_export::App>(user_export::Startup{std::move(mapping), settings, true, &w->dialogs});
     w->app->show();
     if (!QTest::qWaitForWindowExposed(w->app.get())) qFatal("window not shown");
     return w;

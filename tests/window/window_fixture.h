@@ -44,8 +44,8 @@ public:
     explicit Backend(std::vector<std::string> server_args = {});
     DevServerProcess server;
     // An account for `user` (e-mail from the lower-cased name), with these project documents.
-    void add_user(const std::string& user, const std::string& uid, const std::string& password,
-                  const json& documents, bool disabled = false);
+    void add_user(const std::string& user, const std::string& uid, const std::string& password, const json& documents,
+                  bool disabled = false);
     // A photo of the user's project, stored under its listing name.
     void put_photo(const std::string& uid, const std::string& project, const std::string& file,
                    const std::string& bytes);

@@ -18,7 +18,7 @@ struct DemoPhoto {
     int width = 0;
     int height = 0;
     unsigned seed = 0;
-    std::string text;     // not empty: the object holds this text instead of a picture
+    std::string text;  // not empty: the object holds this text instead of a picture
 };
 
 // Every photo object of the demo. `small`: the same objects at a fraction of the size,

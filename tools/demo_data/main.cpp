@@ -81,8 +81,8 @@ void write_data(const fs::path& data, bool small) {
         }
         std::error_code ec;
         if (keep_existing && fs::file_size(file, ec) > 0 && !ec) continue;
-        std::cout << "Erzeuge Foto " << photo.project << "/" << photo.file << " (" << photo.width << "×"
-                  << photo.height << ")" << std::endl;
+        std::cout << "Erzeuge Foto " << photo.project << "/" << photo.file << " (" << photo.width << "×" << photo.height
+                  << ")" << std::endl;
         const std::string jpeg = photo_maker::make_jpeg(photo.width, photo.height, photo.seed, small ? 80 : 92);
         if (jpeg.empty()) throw std::runtime_error("photo_maker failed for " + photo.file);
         write_file(file, jpeg);
@@ -100,8 +100,7 @@ void write_data(const fs::path& data, bool small) {
     write_file(stamp, wanted_stamp);
 
     if (made > 0) {
-        const auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("%d Foto(s) erzeugt in %.1f s.\n", made, seconds);
     }
 }

@@ -46,10 +46,9 @@ Reply Backend::handle(const IncomingRequest& request) {
         return renew_token(request);
     }
     // Sign-in, also below the host-named prefix that the authentication emulator uses.
-    const bool sign_in_path =
-        (n == 2 && seg[0] == "v1" && seg[1] == "accounts:signInWithPassword") ||
-        (n == 3 && seg[0] == "identitytoolkit.googleapis.com" && seg[1] == "v1" &&
-         seg[2] == "accounts:signInWithPassword");
+    const bool sign_in_path = (n == 2 && seg[0] == "v1" && seg[1] == "accounts:signInWithPassword") ||
+                              (n == 3 && seg[0] == "identitytoolkit.googleapis.com" && seg[1] == "v1" &&
+                               seg[2] == "accounts:signInWithPassword");
     if (sign_in_path) {
         if (request.method != "POST") return error_reply(404, "Not Found", "NOT_FOUND");
         return sign_in(request);

@@ -31,8 +31,8 @@ Reply json_reply(const json& value, int status = 200);
 
 struct BackendOptions {
     std::filesystem::path data;
-    std::optional<std::string> api_key;  // overrides config.json
-    std::size_t page_size = 0;           // largest page of any listing; 0: no bound
+    std::optional<std::string> api_key;         // overrides config.json
+    std::size_t page_size = 0;                  // largest page of any listing; 0: no bound
     std::chrono::seconds token_lifetime{3600};  // of each ID token issued
 };
 

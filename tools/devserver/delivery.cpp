@@ -51,9 +51,9 @@ std::string read_whole(const std::filesystem::path& file) {
 
 void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
     if (!reply.file.empty()) {
-        const bool shaped_or_replaced =
-            fault && (fault->status || fault->body || fault->not_json || fault->stall_after_bytes ||
-                      fault->drop_after_bytes || fault->trickle_bytes > 0 || fault->chunked);
+        const bool shaped_or_replaced = fault &&
+                                        (fault->status || fault->body || fault->not_json || fault->stall_after_bytes ||
+                                         fault->drop_after_bytes || fault->trickle_bytes > 0 || fault->chunked);
         if (!shaped_or_replaced) {
             send_file(res, reply);
             return;
@@ -103,30 +103,29 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
         return;
     }
     const Fault f = *fault;
-    res.set_content_provider(
-        body->size(), reply.content_type.c_str(),
-        [body, f](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            const std::size_t size = body->size();
-            if (f.drop_after_bytes) {
-                send_part(sink, *body, offset, std::min(size, *f.drop_after_bytes));
-                return false;  // closes the connection before the announced length
-            }
-            std::size_t at = offset;
-            if (f.stall_after_bytes && at <= *f.stall_after_bytes) {
-                const std::size_t until = std::min(size, *f.stall_after_bytes);
-                if (!send_part(sink, *body, at, until)) return false;
-                at = until;
-                pause_ms(f.stall_ms);
-            }
-            const std::size_t step = f.trickle_bytes > 0 ? f.trickle_bytes : size;
-            while (at < size) {
-                const std::size_t until = std::min(size, at + step);
-                if (!send_part(sink, *body, at, until)) return false;
-                at = until;
-                if (f.trickle_bytes > 0 && at < size) pause_ms(f.trickle_interval_ms);
-            }
-            return true;
-        });
+    res.set_content_provider(body->size(), reply.content_type.c_str(),
+                             [body, f](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t size = body->size();
+                                 if (f.drop_after_bytes) {
+                                     send_part(sink, *body, offset, std::min(size, *f.drop_after_bytes));
+                                     return false;  // closes the connection before the announced length
+                                 }
+                                 std::size_t at = offset;
+                                 if (f.stall_after_bytes && at <= *f.stall_after_bytes) {
+                                     const std::size_t until = std::min(size, *f.stall_after_bytes);
+                                     if (!send_part(sink, *body, at, until)) return false;
+                                     at = until;
+                                     pause_ms(f.stall_ms);
+                                 }
+                                 const std::size_t step = f.trickle_bytes > 0 ? f.trickle_bytes : size;
+                                 while (at < size) {
+                                     const std::size_t until = std::min(size, at + step);
+                                     if (!send_part(sink, *body, at, until)) return false;
+                                     at = until;
+                                     if (f.trickle_bytes > 0 && at < size) pause_ms(f.trickle_interval_ms);
+                                 }
+                                 return true;
+                             });
 }
 
 }  // namespace devserver

@@ -125,10 +125,10 @@ std::string read_file(const std::filesystem::path& file) {
 
 }  // namespace
 
-Reply Backend::list_documents(const IncomingRequest& request, const std::string& project_id,
-                              const std::string& uid) {
+Reply Backend::list_documents(const IncomingRequest& request, const std::string& project_id, const std::string& uid) {
     const auto project_folder = options_.data / "firestore" / project_id;
-    if (project_id.empty() || project_id.find("..") != std::string::npos || !std::filesystem::is_directory(project_folder)) {
+    if (project_id.empty() || project_id.find("..") != std::string::npos ||
+        !std::filesystem::is_directory(project_folder)) {
         return error_reply(404,
                            "The project " + project_id +
                                " does not exist or it does not contain an active Cloud Datastore or Cloud "
@@ -155,8 +155,9 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     }
     std::size_t offset = 0;
     if (const std::string token = request.param("pageToken"); !token.empty()) {
-        const auto at = token.rfind(kPageTokenPrefix, 0) == 0 ? whole_number(token.substr(std::string(kPageTokenPrefix).size()))
-                                                              : std::nullopt;
+        const auto at = token.rfind(kPageTokenPrefix, 0) == 0
+                            ? whole_number(token.substr(std::string(kPageTokenPrefix).size()))
+                            : std::nullopt;
         if (!at) return error_reply(400, "Invalid page token.", "INVALID_ARGUMENT");
         offset = *at;
     }
@@ -171,12 +172,13 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
         if (key != "documents") return;
         documents.clear();
-        if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { documents.push_back({b, e}); })) documents.clear();
+        if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { documents.push_back({b, e}); }))
+            documents.clear();
     });
     if (!listing || scan.skip_blanks(scan.value_end(scan.skip_blanks(0))) != text.size()) documents.clear();
 
-    const std::string collection =
-        "projects/" + project_id + "/databases/(default)/documents/users/" + uid + "/projects/";
+    const std::string collection = "projects/" + project_id + "/databases/(default)/documents/users/" + uid +
+                                   "/projects/";
     const std::size_t limit = page_limit(requested);
     const std::size_t end = limit == 0 ? documents.size() : std::min(documents.size(), offset + limit);
 

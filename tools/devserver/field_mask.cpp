@@ -47,9 +47,7 @@ std::optional<FieldMask> FieldMask::parse(const std::string& text) {
     }
 }
 
-bool FieldMask::wants(const std::string& member) const {
-    return everything_ || members_.count(member) != 0;
-}
+bool FieldMask::wants(const std::string& member) const { return everything_ || members_.count(member) != 0; }
 
 bool FieldMask::wants(const std::string& member, const std::string& sub) const {
     if (everything_) return true;

@@ -10,9 +10,9 @@ namespace devserver {
 
 struct IncomingRequest {
     std::string method;
-    std::string raw_path;   // as sent, still percent-encoded
-    std::string raw_query;  // after "?", as sent; empty when none
-    std::multimap<std::string, std::string> params;           // decoded query parameters
+    std::string raw_path;                                      // as sent, still percent-encoded
+    std::string raw_query;                                     // after "?", as sent; empty when none
+    std::multimap<std::string, std::string> params;            // decoded query parameters
     std::vector<std::pair<std::string, std::string>> headers;  // as received
     std::string body;
 

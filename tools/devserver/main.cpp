@@ -82,8 +82,8 @@ void reply_json(httplib::Response& res, const json& value, int status = 200) {
 }
 
 // The control endpoints below /__: request log and faults.
-bool handle_control(const devserver::IncomingRequest& in, devserver::RequestLog& log,
-                    devserver::FaultTable& faults, httplib::Response& res) {
+bool handle_control(const devserver::IncomingRequest& in, devserver::RequestLog& log, devserver::FaultTable& faults,
+                    httplib::Response& res) {
     if (in.raw_path == "/__requests") {
         if (in.method == "GET") {
             reply_json(res, log.to_json());

@@ -77,7 +77,8 @@ Reply Backend::renew_token(const IncomingRequest& request) {
         const auto amp = request.body.find('&', start);
         const std::string pair = request.body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const auto eq = pair.find('=');
-        if (eq != std::string::npos) form.emplace(percent_decode(pair.substr(0, eq)), percent_decode(pair.substr(eq + 1)));
+        if (eq != std::string::npos)
+            form.emplace(percent_decode(pair.substr(0, eq)), percent_decode(pair.substr(eq + 1)));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }

@@ -13,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kPageTokenPrefix = "objects-after-";
 
-bool is_safe_segment(const std::string& s) { return !s.empty() && s != "." && s != ".." && s.find('\0') == std::string::npos; }
+bool is_safe_segment(const std::string& s) {
+    return !s.empty() && s != "." && s != ".." && s.find('\0') == std::string::npos;
+}
 
 // An object name names a file inside the bucket folder only when no segment climbs out.
 bool is_safe_object_name(const std::string& name) {
@@ -48,7 +50,8 @@ std::vector<StoredObject> objects_below(const fs::path& bucket_folder, const std
 std::string content_type_of(const std::string& name) {
     const auto dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
     if (ext == "png") return "image/png";
     if (ext == "webp") return "image/webp";

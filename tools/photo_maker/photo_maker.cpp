@@ -33,7 +33,8 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
         Image coords = adopt(xyz);
         VipsImage* x = nullptr;
         VipsImage* y = nullptr;
-        if (vips_extract_band(coords.get(), &x, 0, nullptr) || vips_extract_band(coords.get(), &y, 1, nullptr)) return {};
+        if (vips_extract_band(coords.get(), &x, 0, nullptr) || vips_extract_band(coords.get(), &y, 1, nullptr))
+            return {};
         Image xs = adopt(x), ys = adopt(y);
         VipsImage* sum = nullptr;
         if (vips_add(xs.get(), ys.get(), &sum, nullptr)) return {};
@@ -44,8 +45,8 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
         if (vips_linear1(ramp.get(), &lin, scale * (b == 1 ? 0.8 : 1.0), offset, nullptr)) return {};
         Image light = adopt(lin);
         VipsImage* noise = nullptr;
-        if (vips_gaussnoise(&noise, width, height, "mean", 0.0, "sigma", 4.0 + (seed % 3) * 1.5,
-                            "seed", static_cast<int>(seed * 3 + b), nullptr))
+        if (vips_gaussnoise(&noise, width, height, "mean", 0.0, "sigma", 4.0 + (seed % 3) * 1.5, "seed",
+                            static_cast<int>(seed * 3 + b), nullptr))
             return {};
         Image grain = adopt(noise);
         VipsImage* mixed = nullptr;

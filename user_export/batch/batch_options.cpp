@@ -78,7 +78,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         } else if (name == QLatin1String("--format")) {
             const auto v = value();
             if (!v) return missing();
-            if (*v != QLatin1String("txt") && *v != QLatin1String("csv")) return invalid(*v, QStringLiteral("txt, csv"));
+            if (*v != QLatin1String("txt") && *v != QLatin1String("csv"))
+                return invalid(*v, QStringLiteral("txt, csv"));
             options.text_report = *v == QLatin1String("txt");
         } else if (name == QLatin1String("--unit")) {
             const auto v = value();
@@ -111,8 +112,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
             if (!flag(options.quiet)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
         } else if (name == QLatin1String("--password")) {
             // Named on purpose: a password on the command line shows in the process list.
-            return refused(QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen: "
-                                          "USER_EXPORT_PASSWORD setzen oder am Terminal eingeben."));
+            return refused(
+                QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen: "
+                               "USER_EXPORT_PASSWORD setzen oder am Terminal eingeben."));
         } else {
             return refused(QStringLiteral("Unbekannte Angabe: „%1“.").arg(arguments[i]));
         }

@@ -9,10 +9,10 @@ namespace user_export::batch {
 
 struct Options {
     QString user;
-    bool text_report = true;           // --format txt (else csv)
+    bool text_report = true;  // --format txt (else csv)
     QString unit = QStringLiteral("m");
-    bool rc_ids = false;               // --id rc
-    QStringList projects;              // --project, as given; empty: all of them
+    bool rc_ids = false;   // --id rc
+    QStringList projects;  // --project, as given; empty: all of them
     QString out = QStringLiteral(".");
     bool photos = false;
     bool combined = false;

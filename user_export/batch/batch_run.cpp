@@ -169,7 +169,8 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
                 failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
                 return false;
             } catch (const std::exception& e) {
-                failed(QStringLiteral("Foto %1 von %2: Fehler: %3").arg(shown_names[index], quoted(project), error_text(e)));
+                failed(QStringLiteral("Foto %1 von %2: Fehler: %3")
+                           .arg(shown_names[index], quoted(project), error_text(e)));
             } catch (...) {
                 failed(QStringLiteral("Foto %1 von %2: Fehler").arg(shown_names[index], quoted(project)));
             }
@@ -226,7 +227,8 @@ int BatchRun::run() {
             progress_.always(QStringLiteral("Nichts geschrieben."));
             return kRefused;
         }
-        std::erase_if(names, [&](const std::string& n) { return std::find(wanted.begin(), wanted.end(), n) == wanted.end(); });
+        std::erase_if(names,
+                      [&](const std::string& n) { return std::find(wanted.begin(), wanted.end(), n) == wanted.end(); });
     }
 
     if (!QDir().mkpath(o_.out)) {
@@ -250,8 +252,8 @@ int BatchRun::run() {
         // in the target folder, and must stay there.
         const bool name_usable = is_safe_file_name(proposed);
         if (!name_usable && !o_.combined) {
-            failed(QStringLiteral("%1 %2: kein gültiger Dateiname: %3")
-                       .arg(position, quoted(name), plain_text(proposed)));
+            failed(
+                QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted(name), plain_text(proposed)));
             continue;
         }
         shared::ProjectMap one;
@@ -276,7 +278,8 @@ int BatchRun::run() {
         if (name_usable) {
             download_photos(name, file_name.chopped(4));
         } else {
-            failed(QStringLiteral("Fotos von %1: kein gültiger Ordnername: %2").arg(quoted(name), plain_text(proposed)));
+            failed(
+                QStringLiteral("Fotos von %1: kein gültiger Ordnername: %2").arg(quoted(name), plain_text(proposed)));
         }
     }
 

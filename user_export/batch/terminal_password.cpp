@@ -77,16 +77,18 @@ PasswordSource obtain_password(const std::string& user) {
     }
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
-        out.problem = "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und es gibt kein Terminal, "
-                      "an dem es abgefragt werden könnte.";
+        out.problem =
+            "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und es gibt kein Terminal, "
+            "an dem es abgefragt werden könnte.";
         return out;
     }
     termios settings{};
     const bool is_terminal = tcgetattr(tty, &settings) == 0;
     if (!is_terminal) {
         ::close(tty);
-        out.problem = "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und das Passwort kann am "
-                      "Terminal nicht verdeckt abgefragt werden.";
+        out.problem =
+            "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und das Passwort kann am "
+            "Terminal nicht verdeckt abgefragt werden.";
         return out;
     }
     g_tty = tty;

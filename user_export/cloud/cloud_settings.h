@@ -14,11 +14,10 @@ struct CloudSettings {
     std::string BUCKET;
     std::string ACCOUNT_DOMAIN;
     // Endpoint bases: scheme, host, optional port and path prefix, no trailing "/".
-    std::string auth_endpoint;       // https://identitytoolkit.googleapis.com
-    std::string firestore_endpoint;  // https://firestore.googleapis.com
-    std::string storage_endpoint;    // https://firebasestorage.googleapis.com
+    std::string auth_endpoint;                           // https://identitytoolkit.googleapis.com
+    std::string firestore_endpoint;                      // https://firestore.googleapis.com
+    std::string storage_endpoint;                        // https://firebasestorage.googleapis.com
     std::string token_endpoint = kDefaultTokenEndpoint;  // renews ID tokens
-
 
     // {auth_endpoint}/v1/accounts:signInWithPassword?key={API_KEY}
     std::string AUTH_URL() const;

@@ -19,8 +19,8 @@ std::string firebase_request_text(const std::string& url, const std::string& tok
     return std::move(response.body);
 }
 
-json firebase_request(const std::string& url, const std::optional<json>& data,
-                      const std::optional<std::string>& token, int timeout_seconds) {
+json firebase_request(const std::string& url, const std::optional<json>& data, const std::optional<std::string>& token,
+                      int timeout_seconds) {
     HttpRequest request;
     request.url = url;
     request.timeout_seconds = timeout_seconds;

@@ -194,29 +194,23 @@ std::string HttpTransfer::failure_text(CURLcode code) const {
     if (out_of_memory_) return "Nicht genug Speicher für die Antwort von " + host + ".";
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "Keine Verbindung zu " + host + ": Rechnername nicht gefunden.";
+        case CURLE_COULDNT_RESOLVE_PROXY: return "Keine Verbindung zu " + host + ": Rechnername nicht gefunden.";
         case CURLE_COULDNT_CONNECT:
             return "Keine Verbindung zu " + host + ": Verbindung abgelehnt oder Rechner nicht erreichbar.";
         case CURLE_OPERATION_TIMEDOUT:
             return "Zeitüberschreitung: keine Verbindung zu " + host + " innerhalb von " + seconds + " s.";
-        case CURLE_GOT_NOTHING:
-            return "Verbindung zu " + host + " unterbrochen: keine Antwort erhalten.";
+        case CURLE_GOT_NOTHING: return "Verbindung zu " + host + " unterbrochen: keine Antwort erhalten.";
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-            return "Verbindung zu " + host + " unterbrochen: Antwort unvollständig.";
+        case CURLE_SEND_ERROR: return "Verbindung zu " + host + " unterbrochen: Antwort unvollständig.";
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            return "Keine sichere Verbindung zu " + host + ": " + detail;
-        case CURLE_OUT_OF_MEMORY:
-            return "Nicht genug Speicher für die Antwort von " + host + ".";
-        default:
-            return "Anfrage an " + host + " fehlgeschlagen: " + detail;
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "Keine sichere Verbindung zu " + host + ": " + detail;
+        case CURLE_OUT_OF_MEMORY: return "Nicht genug Speicher für die Antwort von " + host + ".";
+        default: return "Anfrage an " + host + " fehlgeschlagen: " + detail;
     }
 }
 

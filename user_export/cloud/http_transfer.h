@@ -27,11 +27,11 @@ inline constexpr int kMinBytesPerSecond = 1024;
 inline constexpr int kSlowSpanSeconds = 30;
 
 struct HttpRequest {
-    std::string method = "GET";        // any other method sends `body`
+    std::string method = "GET";  // any other method sends `body`
     std::string url;
-    std::vector<std::string> headers;  // "Name: value"
-    std::string body;                  // not sent with GET
-    int timeout_seconds = 30;          // 0: no bound
+    std::vector<std::string> headers;                 // "Name: value"
+    std::string body;                                 // not sent with GET
+    int timeout_seconds = 30;                         // 0: no bound
     std::size_t max_body_bytes = kMaxJsonReplyBytes;  // 0: no cap
     int min_bytes_per_second = kMinBytesPerSecond;    // 0: no minimum rate
     int slow_span_seconds = kSlowSpanSeconds;
@@ -61,8 +61,7 @@ public:
 private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
-    static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
-                           curl_off_t ulnow);
+    static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     void mark_activity();
     std::string failure_text(CURLcode code) const;
 

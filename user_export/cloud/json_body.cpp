@@ -58,12 +58,8 @@ void write_value(std::string& out, const nlohmann::ordered_json& v) {
     using value_t = nlohmann::ordered_json::value_t;
     switch (v.type()) {
         case value_t::null:
-        case value_t::discarded:
-            out += "null";
-            return;
-        case value_t::boolean:
-            out += v.get<bool>() ? "true" : "false";
-            return;
+        case value_t::discarded: out += "null"; return;
+        case value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
         case value_t::number_float:
             if (!std::isfinite(v.get<double>())) {
                 throw ServiceError("Die Anfrage enthält eine Zahl, die JSON nicht darstellen kann.");
@@ -71,12 +67,8 @@ void write_value(std::string& out, const nlohmann::ordered_json& v) {
             out += v.dump();
             return;
         case value_t::number_integer:
-        case value_t::number_unsigned:
-            out += v.dump();
-            return;
-        case value_t::string:
-            write_string(out, v.get_ref<const std::string&>());
-            return;
+        case value_t::number_unsigned: out += v.dump(); return;
+        case value_t::string: write_string(out, v.get_ref<const std::string&>()); return;
         case value_t::array: {
             out += '[';
             bool first = true;
@@ -101,8 +93,7 @@ void write_value(std::string& out, const nlohmann::ordered_json& v) {
             out += '}';
             return;
         }
-        case value_t::binary:
-            throw ServiceError("Die Anfrage enthält Binärdaten, die JSON nicht darstellen kann.");
+        case value_t::binary: throw ServiceError("Die Anfrage enthält Binärdaten, die JSON nicht darstellen kann.");
     }
 }
 

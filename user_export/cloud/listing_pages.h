@@ -26,7 +26,8 @@ public:
     // ServiceError when it repeats an earlier one or the pages would be too many.
     void next(const std::string& token) {
         if (!seen_.insert(token).second) {
-            throw ServiceError(service_ + " liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
+            throw ServiceError(service_ +
+                               " liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
         }
         if (seen_.size() >= max_pages_) {
             throw ServiceError(service_ + " liefert mehr als " + std::to_string(max_pages_) +

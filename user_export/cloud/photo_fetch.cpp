@@ -102,8 +102,7 @@ long refused_status(const FetchedPhoto& photo) {
 }  // namespace
 
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds, const PhotoSteps& steps,
-                          int max_parallel) {
+                          const std::string& token, int timeout_seconds, const PhotoSteps& steps, int max_parallel) {
     Session fixed(settings, SignIn{{}, token, {}, std::chrono::seconds(3600)});
     download_scan_photos(fixed, object_names, timeout_seconds, steps, max_parallel);
 }
@@ -149,8 +148,10 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
             while (!stopping.load() && ended < total) {
                 // After a failure the rest is not requested; whoever still takes them hears so.
                 while (next_start < total && halted()) {
-                    workers.submit(next_start++, FetchedPhoto{{}, std::make_exception_ptr(ServiceError(
-                                                                       "Nach einem Fehler nicht mehr geladen."))});
+                    workers.submit(next_start++,
+                                   FetchedPhoto{
+                                       {},
+                                       std::make_exception_ptr(ServiceError("Nach einem Fehler nicht mehr geladen."))});
                     ++ended;
                 }
                 while (next_start < total && pool.running() < parallel && next_start - handed_out.load() < ahead &&

@@ -56,8 +56,7 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
                           const PhotoSteps& steps, int max_parallel = 6);
 // With a token that is never renewed.
 void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds, const PhotoSteps& steps,
-                          int max_parallel = 6);
+                          const std::string& token, int timeout_seconds, const PhotoSteps& steps, int max_parallel = 6);
 
 inline void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                                  const TakePhoto& take, int max_parallel = 6) {

@@ -115,8 +115,8 @@ PhotoListing list_scan_photos(Session& session, const std::string& proj_name, Ph
     });
 }
 
-std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name,
-                                const std::string& token, int timeout_seconds) {
+std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name, const std::string& token,
+                                int timeout_seconds) {
     return storage_get(object_media_url(settings, object_name), token, timeout_seconds, kMaxPhotoBytes).body;
 }
 

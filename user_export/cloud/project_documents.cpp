@@ -19,8 +19,8 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
     shared::ProjectMap projects;
     bool first_page = true;
     try {
-        read_every_page("Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects", "?pageToken=",
-                        [&](const std::string& url) {
+        read_every_page("Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects",
+                        "?pageToken=", [&](const std::string& url) {
                             // Each page's text lives only until its records are built.
                             std::string next = decode_listing_page(get(url), projects);
                             first_page = false;
@@ -36,8 +36,7 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
 
 }  // namespace
 
-shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
-                                 const std::string& token) {
+shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token) {
     return load_pages(settings, uid, [&](const std::string& url) {
         return firebase_request_text(url, token, kRequestTimeoutSeconds);
     });

@@ -16,8 +16,7 @@ namespace cloud {
 shared::FieldValue get_firestore_field(const json& fv);
 
 // The user's projects in reply order, following every further page. 404: empty map.
-shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid,
-                                 const std::string& token);
+shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token);
 // The same with the session's token, renewed when it runs out or is refused.
 shared::ProjectMap load_projects(Session& session);
 

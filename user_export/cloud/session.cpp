@@ -24,8 +24,7 @@ std::string text_member(const json& reply, const char* name) {
 // room for the request that is about to use it; a short-lived token (tests use seconds)
 // keeps most of its life.
 std::chrono::milliseconds renewal_margin(std::chrono::seconds lifetime) {
-    return std::min<std::chrono::milliseconds>(std::chrono::seconds(60),
-                                               std::chrono::milliseconds(lifetime) / 4);
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(60), std::chrono::milliseconds(lifetime) / 4);
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ std::string account_email(const std::string& username, const std::string& accoun
     return local + "@" + account_domain;
 }
 
-SignIn login_firebase(const CloudSettings& settings, const std::string& username,
-                      const std::string& password) {
+SignIn login_firebase(const CloudSettings& settings, const std::string& username, const std::string& password) {
     json data = json::object();
     data["email"] = account_email(username, settings.ACCOUNT_DOMAIN);
     data["password"] = password;

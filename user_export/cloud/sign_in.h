@@ -14,8 +14,7 @@ namespace cloud {
 std::string account_email(const std::string& username, const std::string& account_domain);
 
 // The user ID, the ID token, and the refresh token and lifetime for a Session.
-SignIn login_firebase(const CloudSettings& settings, const std::string& username,
-                      const std::string& password);
+SignIn login_firebase(const CloudSettings& settings, const std::string& username, const std::string& password);
 
 // The message code of a refused sign-in's body {"error": {"message": CODE}} (a number or
 // other plain value as its JSON text), or none when the body has not that shape.

@@ -45,7 +45,6 @@ std::vector<Unit> decode(std::string_view s) {
     return out;
 }
 
-
 void append_unit(std::string& out, Unit u) {
     if (u.valid) {
         append_utf8(out, u.cp);

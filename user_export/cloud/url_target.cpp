@@ -24,8 +24,7 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 }
 
 std::string lower_ascii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -101,7 +100,8 @@ std::optional<std::string> scheme_problem(const UrlTarget& target) {
     if (target.scheme == "http") {
         if (is_loopback_host(target.host)) return std::nullopt;
         return "Unverschlüsseltes http:// ist nur zum eigenen Rechner erlaubt "
-               "(127.0.0.1, localhost, ::1), nicht zu " + target.host + ". Bitte https:// verwenden.";
+               "(127.0.0.1, localhost, ::1), nicht zu " +
+               target.host + ". Bitte https:// verwenden.";
     }
     return "Nicht unterstütztes Protokoll „" + target.scheme + "“: nur https:// ist erlaubt.";
 }

@@ -35,8 +35,8 @@ const QString kPassPlaceholder = QStringLiteral("Passwort");
 QFrame* bordered_frame(QWidget* parent, const QString& background) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("bordered"));
-    frame->setStyleSheet(QStringLiteral("QFrame#bordered { background-color: %1; border: 1px solid %2; }")
-                             .arg(background, BORDER));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#bordered { background-color: %1; border: 1px solid %2; }").arg(background, BORDER));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -67,8 +67,7 @@ QFrame* stripe(QWidget* parent, const QString& colour, int height) {
     return line;
 }
 
-QLabel* label(QWidget* parent, const QString& text, const QString& fg, const QString& bg,
-              const QFont& font) {
+QLabel* label(QWidget* parent, const QString& text, const QString& fg, const QString& bg, const QFont& font) {
     auto* l = new QLabel(text, parent);
     // Labels show names and messages from outside: never read them as markup.
     l->setTextFormat(Qt::PlainText);
@@ -173,8 +172,8 @@ QWidget* App::_build_login_card(QWidget* parent) {
 
     col->addWidget(label(inner, QStringLiteral("Kontrollziele  ·  Export"), FG_MAIN, BG_CARD, ui_font(11, true)));
     col->addSpacing(2);
-    QLabel* hint = label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB,
-                         BG_CARD, UI_FONT());
+    QLabel* hint = label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB, BG_CARD,
+                         UI_FONT());
     hint->setWordWrap(true);  // a wider fallback face must not cut it off
     col->addWidget(hint);
     col->addSpacing(14 + 3);
@@ -447,8 +446,6 @@ void App::_set_login_message(const QString& text) {
 
 void App::_flush_display() { flush_display(); }
 
-bool App::_signed_in() const {
-    return _uid && !_uid->isEmpty() && _session && !_session->current_id_token().empty();
-}
+bool App::_signed_in() const { return _uid && !_uid->isEmpty() && _session && !_session->current_id_token().empty(); }
 
 }  // namespace user_export

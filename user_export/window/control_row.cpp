@@ -21,7 +21,7 @@ int shrink(std::vector<int>& widths, Floor floor, int excess) {
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const int give = std::max(0, widths[i] - floor(i));
         const int cut = i + 1 == widths.size() ? std::min(left, give)
-                                                : std::min(left, (give * taken + can_give - 1) / can_give);
+                                               : std::min(left, (give * taken + can_give - 1) / can_give);
         widths[i] -= cut;
         left -= cut;
     }
@@ -52,9 +52,7 @@ int ChoiceBox::width_for_longest_choice() const {
     return longest + _frame_width();
 }
 
-int ChoiceBox::width_for_chars(int chars) const {
-    return fontMetrics().averageCharWidth() * chars + _frame_width();
-}
+int ChoiceBox::width_for_chars(int chars) const { return fontMetrics().averageCharWidth() * chars + _frame_width(); }
 
 int ChoiceBox::least_width() const {
     const QFontMetrics metrics = fontMetrics();
@@ -88,8 +86,8 @@ void ControlRow::add_label(QLabel* label, int chars) {
 
 void ControlRow::add_choice(ChoiceBox* choice, int chars, int before, int after) {
     choice->setParent(this);
-    _choices.push_back(
-        {choice, before, std::max(choice->width_for_chars(chars), choice->width_for_longest_choice()), after});
+    _choices.push_back({choice, before, std::max(choice->width_for_chars(chars), choice->width_for_longest_choice()),
+                        after});
 }
 
 void ControlRow::add_button(QPushButton* button, int before, int after) {
@@ -136,7 +134,8 @@ ControlRow::Widths ControlRow::_share(int width) const {
     Widths two_lines = at_full_width();
     two_lines.wrapped = true;
     const int excess = give_way(two_lines, wanted - line);
-    shrink(two_lines.choices, [&](std::size_t i) { return _choices[i].widget->least_width(); }, excess);
+    shrink(
+        two_lines.choices, [&](std::size_t i) { return _choices[i].widget->least_width(); }, excess);
     return two_lines;
 }
 

@@ -95,7 +95,7 @@ private:
     int _line_height() const;
     void _place();
 
-    std::vector<Label> _labels;    // label i stands before choice i
+    std::vector<Label> _labels;  // label i stands before choice i
     std::vector<Choice> _choices;
     std::vector<Button> _buttons;
     bool _wrapped = false;

@@ -30,10 +30,8 @@ void NativeDialogs::error(QWidget* parent, const QString& title, const QString& 
     show_box(parent, QMessageBox::Critical, title, text);
 }
 
-std::optional<QString> NativeDialogs::save_file(QWidget* parent, const QString& title,
-                                                const QString& proposed_name,
-                                                const QString& default_suffix,
-                                                const QList<FileType>& types) {
+std::optional<QString> NativeDialogs::save_file(QWidget* parent, const QString& title, const QString& proposed_name,
+                                                const QString& default_suffix, const QList<FileType>& types) {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

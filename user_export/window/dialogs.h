@@ -22,10 +22,8 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // The chosen path, or none when the user cancelled.
-    virtual std::optional<QString> save_file(QWidget* parent, const QString& title,
-                                             const QString& proposed_name,
-                                             const QString& default_suffix,
-                                             const QList<FileType>& types) = 0;
+    virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& proposed_name,
+                                             const QString& default_suffix, const QList<FileType>& types) = 0;
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
 };
 
@@ -35,9 +33,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
-    std::optional<QString> save_file(QWidget* parent, const QString& title,
-                                     const QString& proposed_name, const QString& default_suffix,
-                                     const QList<FileType>& types) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& proposed_name,
+                                     const QString& default_suffix, const QList<FileType>& types) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
 };
 

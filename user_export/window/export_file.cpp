@@ -11,8 +11,8 @@ constexpr bool kCrLf = false;
 
 }  // namespace
 
-QString proposed_export_name(const QString& project, const QString& username, bool text_report,
-                             const QString& unit, bool rc_ids) {
+QString proposed_export_name(const QString& project, const QString& username, bool text_report, const QString& unit,
+                             bool rc_ids) {
     QString part = project;
     part.replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString rc = rc_ids ? QStringLiteral("_rc") : QString();

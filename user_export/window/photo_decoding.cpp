@@ -24,8 +24,9 @@ bool probe_image_decoding(const char* argv0) {
     if (VIPS_INIT(argv0 ? argv0 : "user_export") != 0) return false;
     vips_block_untrusted_set(TRUE);
     // A damaged photo is simply left out; libvips' warnings about it are not for the user.
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    g_log_set_handler(
+        "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     // Each photo is decoded once per load; caching operations would only hold memory.
     vips_cache_set_max(0);
     // Photos are decoded on several threads at once, and freeing libvips' run-time
@@ -104,15 +105,9 @@ std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int
         plan.scale = std::min(1.0, 2.0 / fit);
         decoded = std::ceil(width * plan.scale) * std::ceil(height * plan.scale);
         switch (webp_kind(bytes)) {
-        case WebpKind::Lossy:
-            memory = decoded * 4;
-            break;
-        case WebpKind::LossyWithAlpha:
-            memory = decoded * 4 + pixels;
-            break;
-        case WebpKind::Whole:
-            memory = decoded * 4 + pixels * 4;
-            break;
+            case WebpKind::Lossy: memory = decoded * 4; break;
+            case WebpKind::LossyWithAlpha: memory = decoded * 4 + pixels; break;
+            case WebpKind::Whole: memory = decoded * 4 + pixels * 4; break;
         }
     }
     plan.decoded_pixels = clamp(decoded);
@@ -122,8 +117,8 @@ std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int
 
 // The header only: loading is lazy, no pixel is decoded here.
 ImagePtr read_header(std::string_view bytes) {
-    ImagePtr header(
-        vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    ImagePtr header(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                               nullptr));
     if (!header) vips_error_clear();
     return header;
 }
@@ -141,17 +136,15 @@ std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int m
     const auto plan = plan_decode(bytes, max_width, max_height);
     if (!plan || !plan->within_bounds()) return std::nullopt;
     // Shrunk while loading as planned, then resized to fit; nothing else is decoded.
-    ImagePtr loaded(plan->shrink > 1
-                        ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                     "shrink", plan->shrink, nullptr)
-                    : plan->scale < 1.0
-                        ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                     "scale", plan->scale, nullptr)
-                        : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                     nullptr));
-    if (!loaded ||
-        static_cast<long long>(vips_image_get_width(loaded.get())) * vips_image_get_height(loaded.get()) >
-            plan->decoded_pixels) {
+    ImagePtr loaded(
+        plan->shrink > 1 ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                      "shrink", plan->shrink, nullptr)
+        : plan->scale < 1.0
+            ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, "scale",
+                                         plan->scale, nullptr)
+            : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!loaded || static_cast<long long>(vips_image_get_width(loaded.get())) * vips_image_get_height(loaded.get()) >
+                       plan->decoded_pixels) {
         vips_error_clear();
         return std::nullopt;
     }

@@ -23,8 +23,8 @@ inline constexpr long long kMaxDecodeBytes = 400'000'000;
 
 // How a photo is decoded to fit a box, as read from its header.
 struct DecodePlan {
-    int shrink = 1;              // JPEG: decoded at 1/shrink of its size (1, 2, 4 or 8)
-    double scale = 1.0;          // WebP: decoded at this scale
+    int shrink = 1;      // JPEG: decoded at 1/shrink of its size (1, 2, 4 or 8)
+    double scale = 1.0;  // WebP: decoded at this scale
     long long decoded_pixels = 0;
     long long memory_bytes = 0;  // the most the loader holds at once, about
     bool within_bounds() const { return decoded_pixels <= kMaxDecodedPixels && memory_bytes <= kMaxDecodeBytes; }

@@ -53,13 +53,13 @@ void App::_download_photos() {
     _flush_display();
 
     try {
-        const cloud::PhotoListing listing =
-            while_drawn([&session = *_session, project = _sel_proj->toStdString()] {
-                return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::download,
-                                               cloud::kRequestTimeoutSeconds);
-            });
+        const cloud::PhotoListing listing = while_drawn([&session = *_session, project = _sel_proj->toStdString()] {
+            return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::download,
+                                           cloud::kRequestTimeoutSeconds);
+        });
         if (listing.items.empty()) {
-            _dialogs->information(this, QStringLiteral("Fotos"), QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
+            _dialogs->information(this, QStringLiteral("Fotos"),
+                                  QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
             _status->setText(QStringLiteral("Keine Fotos vorhanden."));
             return;
         }

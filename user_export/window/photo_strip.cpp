@@ -96,7 +96,8 @@ void App::_load_proj_photos(const QString& proj_name) {
     cloud::PhotoListing listing;
     try {
         listing = while_drawn([&session = *_session, project = proj_name.toStdString()] {
-            return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
+            return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip,
+                                           cloud::kPhotoTimeoutSeconds);
         });
     } catch (const cloud::SessionExpired& e) {
         // Not a project without photos: the user has to sign in again.

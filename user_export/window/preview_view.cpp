@@ -204,7 +204,10 @@ void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
 void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // The word under the pointer: letters, digits and the characters of numbers and IDs.
-    const auto in_word = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':'); };
+    const auto in_word = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+               c == QLatin1Char(':');
+    };
     const int at = position_at(event->position().toPoint());
     int begin = at;
     int end = at;

@@ -29,9 +29,8 @@ void App::_load_data() {
             total += record.rows.size();
             names.push_back(name);
         }
-        _status->setText(QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.")
-                             .arg(_projects.size())
-                             .arg(total));
+        _status->setText(
+            QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(_projects.size()).arg(total));
 
         // UTF-8 byte order is code point order: capitals first, umlauts after z.
         std::sort(names.begin(), names.end());

@@ -36,9 +36,9 @@ void App::_save() {
     const QByteArray utf8 = export_file_bytes(_preview_text);
     const QString failure = write_whole_file(*path, std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!failure.isEmpty()) {
-        _dialogs->error(this, QStringLiteral("Fehler beim Speichern"),
-                        QStringLiteral("%1 konnte nicht gespeichert werden: %2")
-                            .arg(QDir::toNativeSeparators(*path), failure));
+        _dialogs->error(
+            this, QStringLiteral("Fehler beim Speichern"),
+            QStringLiteral("%1 konnte nicht gespeichert werden: %2").arg(QDir::toNativeSeparators(*path), failure));
         return;
     }
     _status->setText(QStringLiteral("Gespeichert: %1").arg(QFileInfo(*path).fileName()));

@@ -17,38 +17,35 @@ class InputDrop : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::InputMethod:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::NativeGesture:
-        case QEvent::Gesture:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return watched->isWidgetType();
-        case QEvent::Shortcut:
-            return true;
-        case QEvent::Close:
-            // The window's close button: the window stays, as for any other input.
-            if (!event->spontaneous()) return false;
-            event->ignore();
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::InputMethod:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TouchCancel:
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease:
+            case QEvent::NativeGesture:
+            case QEvent::Gesture:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop: return watched->isWidgetType();
+            case QEvent::Shortcut: return true;
+            case QEvent::Close:
+                // The window's close button: the window stays, as for any other input.
+                if (!event->spontaneous()) return false;
+                event->ignore();
+                return true;
+            default: return false;
         }
     }
 };
@@ -96,7 +93,8 @@ void wait_drawn(const std::function<void()>& call) {
         }
         done.store(true);
         // A posted event ends the wait below at once, also when it comes before the wait.
-        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] {}, Qt::QueuedConnection);
     });
     struct Join {
         std::thread& worker;

@@ -79,7 +79,7 @@ LoadedSettings load_settings(const QString& path) {
             while (value.endsWith('/')) value.chop(1);
             if (auto problem = cloud::endpoint_problem(value.toStdString())) {
                 refused << QStringLiteral("%1: %2").arg(QString::fromLatin1(key.name),
-                                                         QString::fromStdString(*problem));
+                                                        QString::fromStdString(*problem));
                 continue;
             }
         }

@@ -11,8 +11,8 @@ namespace user_export {
 
 struct LoadedSettings {
     std::optional<cloud::CloudSettings> settings;  // present only when complete and usable
-    QString problem;                                // German, for the sign-in card; empty when fine
-    QString path;                                   // where they were looked for
+    QString problem;                               // German, for the sign-in card; empty when fine
+    QString path;                                  // where they were looked for
 };
 
 QString settings_path();

@@ -51,7 +51,8 @@ void paint(QWidget* widget, const QString& background, const QString& foreground
     // A selector keeps the colours from reaching the widget's children.
     if (widget->objectName().isEmpty()) widget->setObjectName(QStringLiteral("painted"));
     widget->setAttribute(Qt::WA_StyledBackground, true);
-    widget->setStyleSheet(QStringLiteral("QWidget#%1 { %2 }").arg(widget->objectName(), colours(background, foreground)));
+    widget->setStyleSheet(
+        QStringLiteral("QWidget#%1 { %2 }").arg(widget->objectName(), colours(background, foreground)));
 }
 
 QString build_style_sheet() {

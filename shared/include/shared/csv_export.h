@@ -14,8 +14,8 @@ std::string csv_header(std::string_view export_unit, bool has_gps = false, bool 
 
 // Throws ExportError for a coordinate in a unit that is not a length unit, an unreadable
 // GPS value (only where has_gps), or a family that is not a text.
-std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_view export_unit,
-                    bool has_gps = false, bool has_fam = false, const RcMapping* rc_mapping = nullptr);
+std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_view export_unit, bool has_gps = false,
+                    bool has_fam = false, const RcMapping* rc_mapping = nullptr);
 
 // Throws ExportError; nothing partial is returned.
 std::string build_csv_content(const ProjectMap& projects, std::string_view export_unit = "m",

@@ -36,7 +36,9 @@ struct FieldValue {
 
     bool is_absent() const { return std::holds_alternative<Absent>(value); }
     template <class T>
-    const T* get_if() const { return std::get_if<T>(&value); }
+    const T* get_if() const {
+        return std::get_if<T>(&value);
+    }
 };
 
 struct FieldEntry {

@@ -6,8 +6,8 @@
 
 namespace shared {
 
-void append_fixed(std::string& out, double v, int decimals);    // %.{decimals}f
-void append_general(std::string& out, double v, int precision); // %.{precision}g
+void append_fixed(std::string& out, double v, int decimals);     // %.{decimals}f
+void append_general(std::string& out, double v, int precision);  // %.{precision}g
 std::string format_fixed(double v, int decimals);
 std::string format_general(double v, int precision);
 

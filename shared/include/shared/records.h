@@ -13,7 +13,7 @@ namespace shared {
 
 struct PointRow {
     std::string id;
-    std::optional<double> x, y, z;  // in the project's stored unit
+    std::optional<double> x, y, z;     // in the project's stored unit
     FieldValue lat, lon, alt, family;  // as stored; read only by the export formats
 };
 

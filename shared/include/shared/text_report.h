@@ -11,13 +11,11 @@
 namespace shared {
 
 // Reads the local clock once. Throws ExportError; nothing partial is returned.
-std::string build_txt_content(std::string_view username, const ProjectMap& projects,
-                              std::string_view export_unit = "m",
+std::string build_txt_content(std::string_view username, const ProjectMap& projects, std::string_view export_unit = "m",
                               const RcMapping* rc_mapping = nullptr);
 
 // The same with the export time given as local broken-down time.
-std::string build_txt_content_at(const std::tm& local_time, std::string_view username,
-                                 const ProjectMap& projects, std::string_view export_unit = "m",
-                                 const RcMapping* rc_mapping = nullptr);
+std::string build_txt_content_at(const std::tm& local_time, std::string_view username, const ProjectMap& projects,
+                                 std::string_view export_unit = "m", const RcMapping* rc_mapping = nullptr);
 
 }  // namespace shared

@@ -18,7 +18,6 @@ std::optional<double> to_float(const FieldValue& v);
 
 // v * factor(src) / factor(tgt). Throws ExportError naming the unit when `v` is
 // present and either unit is not a length unit.
-std::optional<double> convert_value(std::optional<double> v, std::string_view src_unit,
-                                    std::string_view tgt_unit);
+std::optional<double> convert_value(std::optional<double> v, std::string_view src_unit, std::string_view tgt_unit);
 
 }  // namespace shared
