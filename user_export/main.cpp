@@ -1,17 +1,4 @@
-#include <cstdio>
-#include <optional>
-
-#include "cloud/cloud_error.h"
 #include "cloud/curl_global.h"
 #include "window/startup.h"
 
-int main(int argc, char** argv) {
-    std::optional<cloud::CurlGlobal> curl;
-    try {
-        curl.emplace();
-    } catch (const cloud::ServiceError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return user_export::run(argc, argv);
-}
+int main(int argc, char** argv) { return cloud::run_with_curl("user_export", user_export::run, argc, argv); }

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cloud/cloud_error.h"
@@ -29,5 +31,16 @@ CurlGlobal::~CurlGlobal() {
 }
 
 bool CurlGlobal::active() { return guards.load() > 0; }
+
+int run_with_curl(const char* name, int (*main)(int, char**), int argc, char** argv) {
+    std::optional<CurlGlobal> curl;
+    try {
+        curl.emplace();
+    } catch (const ServiceError& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        return 1;
+    }
+    return main(argc, argv);
+}
 
 }  // namespace cloud

@@ -17,4 +17,8 @@ public:
     static bool active();
 };
 
+// Runs a program's `main` with libcurl set up around the whole run. When libcurl cannot be
+// set up, writes "{name}: {reason}" to standard error and returns 1.
+int run_with_curl(const char* name, int (*main)(int, char**), int argc, char** argv);
+
 }  // namespace cloud
