@@ -29,6 +29,7 @@ QString usage_text() {
         "  --photos           die Fotos jedes Projekts nach ORDNER/<Dateiname ohne Endung>/fotos/\n"
         "  --combined         alle gewählten Projekte in eine Datei (Sammelexport_…)\n"
         "  --quiet            keine Fortschrittsmeldungen\n"
+        "  --version          nur die Versionsnummer ausgeben\n"
         "\n"
         "Das Passwort kommt aus der Umgebungsvariable USER_EXPORT_PASSWORD oder wird am\n"
         "Terminal abgefragt, nie von der Befehlszeile. Einstellungen: user_export.ini neben\n"
