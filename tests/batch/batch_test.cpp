@@ -196,6 +196,8 @@ private Q_SLOTS:
         }
         QVERIFY(write_file(tmp_.filePath(QStringLiteral("Kontrollziele Export/36h11 rc/rc_to_standard_mapping.json")),
                            kMappingFile));
+        QVERIFY(write_file(tmp_.filePath(QStringLiteral("Kontrollziele Export/user_export.ini.example")),
+                           "[cloud]\napi_key =\n"));
 
         backend_ = std::make_unique<Backend>();
         backend_->add_user(kUser, kUid, kPassword,
@@ -479,8 +481,12 @@ private Q_SLOTS:
             << "user_export_batch: Das Passwort wird nicht auf der Befehlszeile angenommen";
         QTest::newRow("unknown option") << (user + QStringList{"--alles"}) << true << QString()
                                         << "user_export_batch: Unbekannte Angabe: „--alles“.";
+        // The template beside the program is named as the file to copy.
         QTest::newRow("no settings") << user << true << "/nirgends/user_export.ini"
-                                     << "Einstellungsdatei nicht gefunden: /nirgends/user_export.ini";
+                                     << "Einstellungsdatei nicht gefunden: /nirgends/user_export.ini\nVorlage: " +
+                                            tmp_.filePath(
+                                                QStringLiteral("Kontrollziele Export/user_export.ini.example")) +
+                                            '\n';
         QTest::newRow("no password") << user << false << QString()
                                      << "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt";
     }

@@ -1,5 +1,7 @@
 // Reading the cloud settings file: what is missing or refused is named with the path.
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +79,48 @@ private Q_SLOTS:
         QVERIFY(!s.settings);
         QVERIFY(s.problem.contains(QStringLiteral("nicht gefunden")));
         QVERIFY(s.problem.contains(QStringLiteral("nirgends.ini")));
+    }
+
+    // A missing file names the template to copy, when the template is there to copy.
+    void missing_file_names_the_template_data() {
+        QTest::addColumn<QString>("template_name");
+        QTest::addColumn<bool>("template_exists");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("template beside the program") << "user_export.ini.example" << true << true;
+        QTest::newRow("no template installed") << "fehlt.ini.example" << false << false;
+        QTest::newRow("a folder in its place") << "ordner.ini.example" << false << false;
+    }
+    void missing_file_names_the_template() {
+        QFETCH(QString, template_name);
+        QFETCH(bool, template_exists);
+        QFETCH(bool, named);
+        const QString template_path = dir.filePath(template_name);
+        if (template_exists) {
+            QFile f(template_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[cloud]\napi_key =\n");
+        } else if (template_name.startsWith(QLatin1String("ordner"))) {
+            QVERIFY(QDir().mkpath(template_path));
+        }
+        const QString missing = dir.filePath(QStringLiteral("gibt-es-nicht/user_export.ini"));
+        const LoadedSettings s = load_settings(missing, template_path);
+        QVERIFY(!s.settings);
+        QString expected = QStringLiteral("Einstellungsdatei nicht gefunden: ") + missing;
+        if (named) expected += QStringLiteral("\nVorlage: ") + template_path;
+        QCOMPARE(s.problem, expected);
+    }
+
+    // An existing file with gaps is reported as such; the template is no help there.
+    void template_not_named_for_a_present_file() {
+        const QString template_path = dir.filePath(QStringLiteral("user_export.ini.example"));
+        QFile f(template_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QByteArray content(kComplete);
+        content.replace("bucket = demo-project.appspot.com\n", "");
+        const LoadedSettings s = load_settings(write(content), template_path);
+        QVERIFY(!s.settings);
+        QVERIFY2(!s.problem.contains(QStringLiteral("Vorlage")), qPrintable(s.problem));
     }
 
     void missing_keys_are_listed() {

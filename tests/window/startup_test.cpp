@@ -2,9 +2,11 @@
 // with and without a mapping and with incomplete settings. Nothing here reaches a server.
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "scripted_dialogs.h"
@@ -187,6 +189,25 @@ private Q_SLOTS:
         QTest::mouseClick(app->_login_button, Qt::LeftButton);
         QCOMPARE(app->_login_err->text(), missing.problem);
         QVERIFY(!app->_session);
+    }
+
+    // The first start after installing: the card names the file it looked for and the
+    // template beside the program, both lines whole on the card.
+    void missing_settings_file_points_at_the_template() {
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const QString template_path = installed.filePath(QStringLiteral("user_export.ini.example"));
+        QFile example(template_path);
+        QVERIFY(example.open(QIODevice::WriteOnly));
+        example.close();
+        const QString settings_path = installed.filePath(QStringLiteral("user_export.ini"));
+        auto app = make_app({}, load_settings(settings_path, template_path));
+        QCOMPARE(app->_login_err->text(),
+                 QStringLiteral("Einstellungsdatei nicht gefunden: %1\nVorlage: %2").arg(settings_path, template_path));
+        QCoreApplication::processEvents();
+        QLabel* line = app->_login_err;
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        QVERIFY(line->mapTo(app->_login_frame, QPoint(0, line->height())).y() <= app->_login_frame->height());
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <map>
 #include <vector>
@@ -37,12 +38,20 @@ QString settings_path() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("user_export.ini"));
 }
 
-LoadedSettings load_settings(const QString& path) {
+QString settings_template_path() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("user_export.ini.example"));
+}
+
+LoadedSettings load_settings(const QString& path, const QString& template_path) {
     LoadedSettings out;
     out.path = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         out.problem = QStringLiteral("Einstellungsdatei nicht gefunden: %1").arg(out.path);
+        // A first start after installing: the template is what to copy and fill in.
+        if (!template_path.isEmpty() && QFileInfo(template_path).isFile()) {
+            out.problem += QStringLiteral("\nVorlage: %1").arg(QDir::toNativeSeparators(template_path));
+        }
         return out;
     }
     const auto values = read_ini_section(file.readAll(), QStringLiteral("cloud"));

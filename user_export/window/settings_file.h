@@ -16,6 +16,11 @@ struct LoadedSettings {
 };
 
 QString settings_path();
-LoadedSettings load_settings(const QString& path);
+// The settings template installed beside the program, every key explained.
+QString settings_template_path();
+
+// When the file is missing, the problem names it and, when there is one, the template to
+// copy it from.
+LoadedSettings load_settings(const QString& path, const QString& template_path = settings_template_path());
 
 }  // namespace user_export
