@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash tools/setup.sh
+bash tools/setup.sh --tests
 
 # The compiler cache serves every clone of the repository, wherever it lies.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
@@ -14,11 +14,13 @@ configure_and_build() {
   local dir=$1; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  elif grep -qx 'USER_EXPORT_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
+    cmake "$dir" "$@" >/dev/null  # made by run-demo.sh without the tests
   fi
   cmake --build "$dir"
 }
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_TESTS=ON -DUSER_EXPORT_BENCH=ON
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DUSER_EXPORT_SANITIZE=ON -DUSER_EXPORT_BENCH=OFF
 
@@ -38,6 +40,14 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+
+# The Debian package installed, used and removed. It changes the machine, so only as
+# root (as in CI), and never where the package is installed already.
+if [[ $(id -u) -eq 0 ]]; then
+  bash tests/install/package_test.sh build/release
+else
+  echo "run-tests: nicht root: der Pakettest (tests/install/package_test.sh) wird übersprungen" >&2
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
