@@ -17,7 +17,7 @@ esac
 # Debian 12's clang-format is version 14; other versions lay out some lines differently.
 formatter=$(command -v clang-format-14 || command -v clang-format || true)
 if [[ -z $formatter ]]; then
-  echo "format: clang-format missing (tools/setup.sh installs it)" >&2
+  echo "format: clang-format missing (tools/setup.sh --tests installs it)" >&2
   exit 2
 fi
 

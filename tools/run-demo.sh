@@ -23,9 +23,12 @@ fi
 bash tools/setup.sh --demo
 
 # The same build folder as tools/run-tests.sh, with the demo's mapping file to install.
+# Made here first, it leaves out the tests and benchmarks, whose tools the demo does not
+# install; run-tests.sh adds them later.
 mapping=$root/tools/demo_data/rc_to_standard_mapping.json
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_MAPPING_FILE="$mapping"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_MAPPING_FILE="$mapping" \
+    -DUSER_EXPORT_TESTS=OFF -DUSER_EXPORT_BENCH=OFF
 elif ! grep -qxF "USER_EXPORT_MAPPING_FILE:FILEPATH=$mapping" "$build/CMakeCache.txt"; then
   cmake "$build" -DUSER_EXPORT_MAPPING_FILE="$mapping" >/dev/null
 fi
