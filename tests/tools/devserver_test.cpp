@@ -147,6 +147,46 @@ TEST_F(DevServer, FieldMaskShapesTheListing) {
     EXPECT_EQ(sizes.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4"}]})");
 }
 
+// Pages of one document each (--page-size 1): each page is its document of the file as the
+// file is at that request, with the full document name, whichever page comes first.
+TEST_F(DevServer, DocumentPagesFollowTheListingFile) {
+    const auto page = [](const std::string& token) {
+        const auto response = get(kDocs + "uid-a/projects" +
+                                      (token.empty() ? "" : "?pageToken=documents-after-" + token),
+                                  "Bearer " + token_a);
+        EXPECT_EQ(response.status, 200) << response.body;
+        return json::parse(response.body);
+    };
+    const auto documents = [](std::initializer_list<const char*> names) {
+        json list = json::array();
+        for (const char* name : names) list.push_back({{"name", name}, {"fields", {{"n", {{"stringValue", name}}}}}});
+        return list;
+    };
+    const std::string collection = "projects/demo-project/databases/(default)/documents/users/uid-a/projects/";
+
+    server->set_projects(kUid, documents({"Alpha", "Beta", "Gamma"}));
+    // A later page first, before any first page of this file.
+    EXPECT_EQ(page("1").dump(),
+              json({{"documents",
+                     json::array({{{"name", collection + "Beta"}, {"fields", {{"n", {{"stringValue", "Beta"}}}}}}})},
+                    {"nextPageToken", "documents-after-2"}})
+                  .dump());
+    const json first = page("");
+    EXPECT_EQ(first["documents"][0]["name"], collection + "Alpha");
+    EXPECT_EQ(first["nextPageToken"], "documents-after-1");
+    EXPECT_EQ(page("1")["documents"][0]["fields"]["n"]["stringValue"], "Beta");
+
+    // Written anew in the middle of a listing: the next page comes from the new file.
+    server->set_projects(kUid, documents({"Dora", "Emil", "Frieda Langname", "Gustav"}));
+    const json third = page("2");
+    EXPECT_EQ(third["documents"][0]["name"], collection + "Frieda Langname");
+    EXPECT_EQ(third["documents"][0]["fields"]["n"]["stringValue"], "Frieda Langname");
+    EXPECT_EQ(third["nextPageToken"], "documents-after-3");
+    EXPECT_FALSE(page("3").contains("nextPageToken"));
+    EXPECT_EQ(page("4").dump(), "{}");
+    server->set_projects(kUid, json::array());
+}
+
 TEST_F(DevServer, SignInNeedsTheKeyOfTheProject) {
     const std::string body = R"({"email": "a@x.example", "password": "pw", "returnSecureToken": true})";
     EXPECT_EQ(request("POST", "/v1/accounts:signInWithPassword", {}, body).status, 403);

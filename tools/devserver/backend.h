@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -57,6 +58,9 @@ private:
     std::optional<std::string> token_user(const IncomingRequest& request, const std::string& scheme) const;
     // How many entries a page may hold when the client asks for `requested` (0: unasked).
     std::size_t page_limit(std::size_t requested) const;
+    // Where the documents lie in a listing file (documents.cpp).
+    struct ListingIndex;
+    std::shared_ptr<const ListingIndex> listing_index(const std::filesystem::path& file, bool first_page);
 
     BackendOptions options_;
     struct IssuedToken {
@@ -66,6 +70,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, IssuedToken> tokens_;          // ID token -> its user and end
     std::map<std::string, std::string> refresh_tokens_;  // refresh token -> localId
+    // The index of each listing file, kept for the later pages of its listing.
+    std::mutex listing_mutex_;
+    std::map<std::filesystem::path, std::shared_ptr<const ListingIndex>> listing_indexes_;
 };
 
 }  // namespace devserver

@@ -1,4 +1,6 @@
 // GET /v1/projects/{pid}/databases/(default)/documents/users/{uid}/projects
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string_view>
@@ -111,19 +113,78 @@ private:
     std::string_view text_;
 };
 
-std::string read_file(const std::filesystem::path& file) {
+struct Span {
+    std::size_t begin, end;
+};
+
+// A listing file as it lies on disk; writing it anew gives another identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identify(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// `length` bytes of the file from `offset` (fewer where it ends sooner).
+std::string read_file(const std::filesystem::path& file, std::size_t offset, std::size_t length) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
-    std::string text;
-    in.seekg(0, std::ios::end);
-    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
+    std::string text(length, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return text;
 }
 
 }  // namespace
+
+// The spans of the documents in the file; a file that is no listing holds none.
+struct Backend::ListingIndex {
+    std::optional<FileIdentity> file;
+    std::vector<Span> documents;
+};
+
+std::shared_ptr<const Backend::ListingIndex> Backend::listing_index(const std::filesystem::path& file,
+                                                                    bool first_page) {
+    const std::optional<FileIdentity> identity = identify(file);
+    if (!identity) return std::make_shared<const ListingIndex>();
+    // A later page reuses the index its first page made, as long as the file is the same:
+    // a listing of many pages reads and scans the whole file once, not once per page.
+    if (!first_page) {
+        std::lock_guard lock(listing_mutex_);
+        const auto it = listing_indexes_.find(file);
+        if (it != listing_indexes_.end() && it->second->file == identity) return it->second;
+    }
+
+    auto index = std::make_shared<ListingIndex>();
+    index->file = identity;
+    const std::string text = read_file(file, 0, static_cast<std::size_t>(identity->size));
+    const Scanner scan(text);
+    const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
+        if (key != "documents") return;
+        index->documents.clear();
+        if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { index->documents.push_back({b, e}); }))
+            index->documents.clear();
+    });
+    if (!listing || text.size() != static_cast<std::size_t>(identity->size) ||
+        scan.skip_blanks(scan.value_end(scan.skip_blanks(0))) != text.size()) {
+        index->documents.clear();
+    }
+    std::lock_guard lock(listing_mutex_);
+    listing_indexes_[file] = index;
+    return index;
+}
 
 Reply Backend::list_documents(const IncomingRequest& request, const std::string& project_id, const std::string& uid) {
     const auto project_folder = options_.data / "firestore" / project_id;
@@ -162,20 +223,9 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
         offset = *at;
     }
 
-    // The spans of the documents in the file; a file that is no listing holds none.
-    const std::string text = read_file(project_folder / "users" / uid / "projects.json");
-    const Scanner scan(text);
-    struct Span {
-        std::size_t begin, end;
-    };
-    std::vector<Span> documents;
-    const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
-        if (key != "documents") return;
-        documents.clear();
-        if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { documents.push_back({b, e}); }))
-            documents.clear();
-    });
-    if (!listing || scan.skip_blanks(scan.value_end(scan.skip_blanks(0))) != text.size()) documents.clear();
+    const std::shared_ptr<const ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
+                                                                    offset == 0);
+    const std::vector<Span>& documents = index->documents;
 
     const std::string collection = "projects/" + project_id + "/databases/(default)/documents/users/" + uid +
                                    "/projects/";
@@ -185,13 +235,20 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     Reply reply;
     reply.body = "{";
     if (offset < end) {
-        reply.body.reserve(documents[end - 1].end - documents[offset].begin + 1024);
+        // Only this page's part of the file; spans are counted from its start.
+        const std::size_t base = documents[offset].begin;
+        const std::string text = read_file(project_folder / "users" / uid / "projects.json", base,
+                                           documents[end - 1].end - base);
+        if (text.size() != documents[end - 1].end - base) return error_reply(500, "Listing file changed.", "INTERNAL");
+        const Scanner scan(text);
+        reply.body.reserve(text.size() + 1024);
         reply.body += "\"documents\": [";
         for (std::size_t i = offset; i < end; ++i) {
             if (i > offset) reply.body += ", ";
             // A bare project name in the file stands for the full document name.
+            const Span document{documents[i].begin - base, documents[i].end - base};
             std::optional<Span> name;
-            scan.members(documents[i].begin, [&](const std::string& key, std::size_t b, std::size_t e) {
+            scan.members(document.begin, [&](const std::string& key, std::size_t b, std::size_t e) {
                 if (key == "name") name = Span{b, e};
             });
             std::string full_name;
@@ -203,11 +260,11 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
                 }
             }
             if (full_name.empty()) {
-                reply.body.append(text, documents[i].begin, documents[i].end - documents[i].begin);
+                reply.body.append(text, document.begin, document.end - document.begin);
             } else {
-                reply.body.append(text, documents[i].begin, name->begin - documents[i].begin);
+                reply.body.append(text, document.begin, name->begin - document.begin);
                 reply.body += full_name;
-                reply.body.append(text, name->end, documents[i].end - name->end);
+                reply.body.append(text, name->end, document.end - name->end);
             }
         }
         reply.body += "]";
