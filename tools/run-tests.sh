@@ -21,7 +21,9 @@ configure_and_build() {
 }
 
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_TESTS=ON -DUSER_EXPORT_BENCH=ON
-configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# Line tables (-g1) are what the sanitizers' reports need; full debug information made each
+# file take a fifth longer to compile and its object three times larger to link.
+configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DUSER_EXPORT_SANITIZE=ON -DUSER_EXPORT_BENCH=OFF
 
 # Servers that the tests share; each stops when this script ends, however it ends.
