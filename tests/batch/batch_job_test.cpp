@@ -127,7 +127,8 @@ class BatchJobTest : public QObject {
         env.insert(QStringLiteral("USER_EXPORT_RETRY_UNIT_MS"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setChildProcessModifier([] { ::setsid(); });
-        p.start(QStringLiteral(BATCH_PATH), QStringList{QStringLiteral("--user"), QString::fromLatin1(kJobUser)} + args);
+        p.start(QStringLiteral(BATCH_PATH),
+                QStringList{QStringLiteral("--user"), QString::fromLatin1(kJobUser)} + args);
         BatchResult r;
         if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
             qWarning("batch did not finish");
@@ -195,9 +196,9 @@ private Q_SLOTS:
         r = run_batch(args);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(media_requests(backend_->server.requests()), QStringList());
-        QVERIFY2(r.lines().contains(QStringLiteral(
-                     "Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 4 Foto(s) unverändert, "
-                     "0 Foto(s) fehlgeschlagen, 0 Fehler.")),
+        QVERIFY2(r.lines().contains(
+                     QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 4 Foto(s) unverändert, "
+                                    "0 Foto(s) fehlgeschlagen, 0 Fehler.")),
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("Fotos: 0 geschrieben, 4 unverändert, 0 fehlgeschlagen")),
                  qPrintable(r.err));
@@ -246,8 +247,8 @@ private Q_SLOTS:
 
         for (const QString& option : {QStringLiteral("--exclude"), QStringLiteral("--project")}) {
             const QString nothing = fresh_folder();
-            r = run_batch({option, QStringLiteral("Halle 3"), option, QStringLiteral("Halle_3"), QStringLiteral("--quiet"),
-                           QStringLiteral("--out"), nothing});
+            r = run_batch({option, QStringLiteral("Halle 3"), option, QStringLiteral("Halle_3"),
+                           QStringLiteral("--quiet"), QStringLiteral("--out"), nothing});
             QCOMPARE(r.status, 2);
             QCOMPARE(r.lines().mid(0, 5),
                      (QStringList{QStringLiteral("Unbekanntes Projekt: „Halle_3“"),
@@ -316,29 +317,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("times");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("retry_after");
+        QTest::addColumn<bool>("drop");          // the connection breaks off instead of a status
         QTest::addColumn<QStringList>("tries");  // the retry lines, up to their " – "
         QTest::addColumn<int>("exit_status");
         QTest::addColumn<QString>("failure");  // a line that must be there, or none
         const QString listing = QStringLiteral("/v0/b/%1/o").arg(QString::fromLatin1(DevServerProcess::kBucket));
         const QStringList two{QStringLiteral("Wiederholung 1/3 in 1 s"), QStringLiteral("Wiederholung 2/3 in 2 s")};
         const QStringList three = two + QStringList{QStringLiteral("Wiederholung 3/3 in 4 s")};
-        QTest::newRow("listing 503 twice") << listing << 2 << 503 << QString() << two << 0 << QString();
+        QTest::newRow("listing 503 twice") << listing << 2 << 503 << QString() << false << two << 0 << QString();
         QTest::newRow("listing 503 four times")
-            << listing << 4 << 503 << QString() << three << 1
+            << listing << 4 << 503 << QString() << false << three << 1
             << QStringLiteral("Fotos von „Halle 3“: Fehler: HTTP-Fehler 503: Dienst nicht verfügbar");
-        QTest::newRow("photo 502 twice") << QStringLiteral("y.jpg") << 2 << 502 << QString() << two << 0 << QString();
+        QTest::newRow("photo 502 twice") << QStringLiteral("y.jpg") << 2 << 502 << QString() << false << two << 0
+                                         << QString();
         QTest::newRow("photo 504 four times")
-            << QStringLiteral("y.jpg") << 4 << 504 << QString() << three << 1
+            << QStringLiteral("y.jpg") << 4 << 504 << QString() << false << three << 1
             << QStringLiteral("Foto y.jpg von „Halle 3“: Fehler: HTTP-Fehler 504: Zeitüberschreitung am Gateway");
         QTest::newRow("project listing 500 once")
-            << QStringLiteral("/v1/projects/") << 1 << 500 << QString()
+            << QStringLiteral("/v1/projects/") << 1 << 500 << QString() << false
             << QStringList{QStringLiteral("Wiederholung 1/3 in 1 s")} << 0 << QString();
         QTest::newRow("429 waits as asked, at most 30 s")
-            << listing << 2 << 429 << QStringLiteral("100")
+            << listing << 2 << 429 << QStringLiteral("100") << false
             << QStringList{QStringLiteral("Wiederholung 1/3 in 30 s"), QStringLiteral("Wiederholung 2/3 in 30 s")} << 0
             << QString();
+        QTest::newRow("photo connection broken twice")
+            << QStringLiteral("y.jpg") << 2 << 0 << QString() << true << two << 0 << QString();
         QTest::newRow("404 is no passing failure")
-            << QStringLiteral("y.jpg") << 1 << 404 << QString() << QStringList{} << 1
+            << QStringLiteral("y.jpg") << 1 << 404 << QString() << false << QStringList{} << 1
             << QStringLiteral("Foto y.jpg von „Halle 3“: Fehler: HTTP-Fehler 404: Nicht gefunden");
     }
     void passing_failures_are_tried_again() {
@@ -346,10 +351,16 @@ private Q_SLOTS:
         QFETCH(int, times);
         QFETCH(int, status);
         QFETCH(QString, retry_after);
+        QFETCH(bool, drop);
         QFETCH(QStringList, tries);
         QFETCH(int, exit_status);
         QFETCH(QString, failure);
-        json fault = {{"path", path.toStdString()}, {"regex", true}, {"times", times}, {"status", status}};
+        json fault = {{"path", path.toStdString()}, {"regex", true}, {"times", times}};
+        if (drop) {
+            fault["drop_after_bytes"] = 1;
+        } else {
+            fault["status"] = status;
+        }
         if (!retry_after.isEmpty()) fault["headers"] = {{"Retry-After", retry_after.toStdString()}};
         backend_->server.add_fault(fault);
         const QString folder = fresh_folder();
@@ -408,7 +419,8 @@ private Q_SLOTS:
         for (const auto& [out, reason] :
              {std::pair{locked, QStringLiteral("Zugriff verweigert")},
               std::pair{QDir(locked).filePath(QStringLiteral("neu/tiefer")), QStringLiteral("Zugriff verweigert")},
-              std::pair{QDir(file).filePath(QStringLiteral("neu")), QStringLiteral("Ein Teil des Pfades ist kein Ordner")}}) {
+              std::pair{QDir(file).filePath(QStringLiteral("neu")),
+                        QStringLiteral("Ein Teil des Pfades ist kein Ordner")}}) {
             backend_->server.clear_requests();
             const BatchResult r = run_batch({QStringLiteral("--out"), out});
             QCOMPARE(r.status, 2);

@@ -8,7 +8,7 @@ namespace user_export::batch {
 
 QString stamped_lines(const QString& text, const QDateTime& now) {
     // Digits only: no locale decides this form.
-    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) ;
+    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
     QString out;
     out.reserve(text.size() + stamp.size() * 2);
     bool line_start = true;

@@ -5,7 +5,8 @@
 namespace user_export::batch {
 
 QString project_list_line(const std::string& name, const shared::ProjectRecord& record) {
-    QString line = QStringLiteral("%1  ·  %2 Punkt(e)").arg(plain_text(QString::fromStdString(name))).arg(record.rows.size());
+    QString line =
+        QStringLiteral("%1  ·  %2 Punkt(e)").arg(plain_text(QString::fromStdString(name))).arg(record.rows.size());
     if (!record.updated.empty()) {
         line += QStringLiteral("  ·  ") + plain_text(QString::fromStdString(record.updated).left(10));
     }

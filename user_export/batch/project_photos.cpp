@@ -169,8 +169,8 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
             }
             retries_.announce_and_wait(what, failure, retry, *pause);
             try {
-                const std::string bytes =
-                    cloud::download_scan_photo(session_, photo.object_name, cloud::kRequestTimeoutSeconds);
+                const std::string bytes = cloud::download_scan_photo(session_, photo.object_name,
+                                                                     cloud::kRequestTimeoutSeconds);
                 write(photo, bytes);
                 ++counts.written;
                 counts.bytes += bytes.size();

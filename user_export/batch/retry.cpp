@@ -68,8 +68,7 @@ std::optional<Retries::Pause> Retries::pause_before(const std::exception_ptr& fa
     }
 }
 
-void Retries::announce_and_wait(const QString& what, const std::exception_ptr& failure, int retry,
-                                Pause pause) const {
+void Retries::announce_and_wait(const QString& what, const std::exception_ptr& failure, int retry, Pause pause) const {
     // In the seconds of the real pauses, whatever the unit.
     const long long seconds = unit_.count() > 0 ? (pause.count() + unit_.count() - 1) / unit_.count() : 0;
     if (tell_) {
