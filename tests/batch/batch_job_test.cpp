@@ -255,6 +255,7 @@ private Q_SLOTS:
                                   QStringLiteral("Vorhandene Projekte:"), QStringLiteral("  „Halle 3“"),
                                   QStringLiteral("  „Neubau Lager“"), QStringLiteral("  „Zollhof Altbau“")}));
             QVERIFY(!QFileInfo::exists(nothing));
+            QCOMPARE(r.lines().last(), QStringLiteral("Fehlgeschlagen: Projektauswahl"));
         }
     }
 

@@ -155,6 +155,8 @@ bool BatchRun::choose_projects(std::vector<std::string>& names) {
         for (const std::string& name : names) progress_.always(QStringLiteral("  ") + quoted(name));
         if (names.empty()) progress_.always(QStringLiteral("  (keine)"));
         progress_.always(QStringLiteral("Nichts geschrieben."));
+        ++failures_;
+        failed_items_ << QStringLiteral("Projektauswahl");
         return false;
     }
     const auto contains = [](const std::vector<std::string>& list, const std::string& n) {
