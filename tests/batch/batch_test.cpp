@@ -146,6 +146,8 @@ class BatchTest : public QObject {
         } else {
             env.remove(QStringLiteral("USER_EXPORT_PASSWORD"));
         }
+        // Pauses between tries of a millisecond per second.
+        env.insert(QStringLiteral("USER_EXPORT_RETRY_UNIT_MS"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         no_controlling_terminal(p);
         p.start(program.isEmpty() ? program_ : program, args);
@@ -155,7 +157,10 @@ class BatchTest : public QObject {
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        // Through a pipe every line begins with the time, which is not what these tests compare.
+        r.err = QString::fromUtf8(p.readAllStandardError())
+                    .remove(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "),
+                                               QRegularExpression::MultilineOption));
         r.out = p.readAllStandardOutput();
         return r;
     }
@@ -359,11 +364,20 @@ private Q_SLOTS:
         backend_->server.clear_faults();
         QCOMPARE(r.status, 1);
         const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("Foto 2.jpg von „Halle 3“: Fehler: ")), qPrintable(lines[0]));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("[3/3] „Zollhof Altbau“: Fehler: ")) && lines[1].contains("ft"),
-                 qPrintable(lines[1]));
-        QCOMPARE(lines[2], QStringLiteral("Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler."));
+        QCOMPARE(lines.size(), 7);
+        // A 500 may pass: tried three times more before it counts.
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(
+                lines[i].startsWith(
+                    QStringLiteral("Wiederholung %1/3 in %2 s – Foto 2.jpg von „Halle 3“: ").arg(i + 1).arg(1 << i)),
+                qPrintable(lines[i]));
+        }
+        QVERIFY2(lines[3].startsWith(QStringLiteral("Foto 2.jpg von „Halle 3“: Fehler: ")), qPrintable(lines[3]));
+        QVERIFY2(lines[4].startsWith(QStringLiteral("[3/3] „Zollhof Altbau“: Fehler: ")) && lines[4].contains("ft"),
+                 qPrintable(lines[4]));
+        QCOMPARE(lines[5], QStringLiteral("Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
+                                          "unverändert, 1 Foto(s) fehlgeschlagen, 2 Fehler."));
+        QCOMPARE(lines[6], QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“, „Zollhof Altbau“"));
         QCOMPARE(files_below(folder).keys(),
                  (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
                               QStringLiteral("Halle_3_gemischt/fotos/1.jpg"),
@@ -382,14 +396,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("photos");
         QTest::newRow("renewed") << false << 0
                                  << QStringLiteral(
-                                        "Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Fehler.\n")
+                                        "Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Foto(s) "
+                                        "unverändert, 0 Foto(s) fehlgeschlagen, 0 Fehler.\n")
                                  << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg",
                                                 "Nord_fotograf/fotos/c.jpg", "Nord_fotograf/fotos/d.jpg"};
         QTest::newRow("renewal refused") << true << 1
                                          << QStringLiteral(
                                                 "Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
                                                 "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
-                                                "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 2 Fehler.\n")
+                                                "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
+                                                "unverändert, 2 Foto(s) fehlgeschlagen, 2 Fehler.\n"
+                                                "Fehlgeschlagen: Fotos von „Nord“, Fotos von „Ost“\n")
                                          << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
     }
     void photos_outlast_the_token() {

@@ -345,10 +345,36 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
     EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, PhotoListingForm,
-                         testing::Values(ListingCase{cloud::PhotoListingUse::strip, "items(name),nextPageToken"},
-                                         ListingCase{cloud::PhotoListingUse::download,
-                                                     "items(name,size),nextPageToken"}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, PhotoListingForm,
+    testing::Values(ListingCase{cloud::PhotoListingUse::strip, "items(name),nextPageToken"},
+                    ListingCase{cloud::PhotoListingUse::download, "items(name,size),nextPageToken"},
+                    ListingCase{cloud::PhotoListingUse::mirror, "items(name,size,md5Hash),nextPageToken"}));
+
+// A mirror reads each item's size and MD5 as the service writes them; what it cannot
+// read counts as absent, so that the photo is fetched rather than taken for unchanged.
+TEST_F(Requests, MirrorListingCarriesSizesAndChecksums) {
+    const std::string folder = std::string("users/") + kUid + "/Spiegel/scan_photos/";
+    server->put_object(folder + "1.jpg", "eins");
+    server->put_object(folder + "2.jpg", "zwei!");
+    auto listing = cloud::list_scan_photos(settings(), kUid, token, "Spiegel", cloud::PhotoListingUse::mirror, 10);
+    ASSERT_EQ(listing.items.size(), 2u);
+    EXPECT_EQ(listing.items[0].size, std::optional<std::uint64_t>(4));
+    EXPECT_EQ(listing.items[0].md5_base64, "TA1dFalkvHAhILAx57sMSA==");
+    EXPECT_EQ(listing.items[1].size, std::optional<std::uint64_t>(5));
+    EXPECT_EQ(listing.items[1].md5_base64, "aD0LMAFWpG5GGMkA3Si92Q==");
+
+    server->add_fault({{"path", "/v0/"},
+                       {"times", 1},
+                       {"body", R"({"items": [{"name": "a", "size": "4x", "md5Hash": 7}, {"name": "b", "size": 4},
+                                              {"name": "c", "size": ""}, {"name": "d", "size": "-1"}]})"}});
+    listing = cloud::list_scan_photos(settings(), kUid, token, "Spiegel", cloud::PhotoListingUse::mirror, 10);
+    ASSERT_EQ(listing.items.size(), 4u);
+    for (const auto& item : listing.items) {
+        EXPECT_FALSE(item.size) << item.name;
+        EXPECT_EQ(item.md5_base64, "") << item.name;
+    }
+}
 
 TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
     EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", cloud::PhotoListingUse::strip, 10)

@@ -361,8 +361,10 @@ private Q_SLOTS:
         // Zollhof Altbau is stored in feet: named, skipped, and the status says so.
         QCOMPARE(batch.exitCode(), 1);
         QVERIFY2(err.contains(QStringLiteral("„Zollhof Altbau“: Fehler: ")), qPrintable(err));
-        QVERIFY2(err.endsWith(QStringLiteral("Fertig: 5 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Fehler.\n")),
-                 qPrintable(err));
+        QVERIFY2(
+            err.contains(QStringLiteral(" Fertig: 5 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Fehler.\n")) &&
+                err.endsWith(QStringLiteral(" Fehlgeschlagen: „Zollhof Altbau“\n")),
+            qPrintable(err));
 
         dialogs_.clear();
         auto app = start_window();
@@ -386,6 +388,39 @@ private Q_SLOTS:
         written.sort();
         QCOMPARE(written, saved);
         QCOMPARE(saved.size(), 5);
+    }
+
+    // The README's nightly job: the installed batch mirrors the demo's photos into one
+    // folder; run again at once it fetches none of them.
+    void installed_batch_mirrors_photos() {
+        const QString out = tmp_.filePath(QStringLiteral("spiegel"));
+        const auto run_batch = [&] {
+            QProcess batch;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("USER_EXPORT_SETTINGS"));
+            env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), QString::fromLatin1(demo_data::kPassword));
+            batch.setProcessEnvironment(env);
+            batch.setChildProcessModifier([] { ::setsid(); });
+            batch.start(installed("user_export_batch"),
+                        {QStringLiteral("--user"), QString::fromLatin1(demo_data::kUserName),
+                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--exclude"),
+                         QStringLiteral("Zollhof Altbau"), QStringLiteral("--out"), out});
+            if (!batch.waitForStarted(10000) || !batch.waitForFinished(300000)) return QString();
+            const QString err = QString::fromUtf8(batch.readAllStandardError());
+            return batch.exitCode() == 0 ? err : QStringLiteral("Rückgabewert %1: %2").arg(batch.exitCode()).arg(err);
+        };
+        const QRegularExpression summary(QStringLiteral(
+            " Fertig: 5 Projekt\\(e\\) geschrieben, (\\d+) Foto\\(s\\) geschrieben, (\\d+) Foto\\(s\\) unverändert, "
+            "0 Foto\\(s\\) fehlgeschlagen, 0 Fehler\\.\n$"));
+        const QString first = run_batch();
+        const auto first_counts = summary.match(first);
+        QVERIFY2(first_counts.hasMatch() && first_counts.captured(1).toInt() > 0 && first_counts.captured(2) == "0",
+                 qPrintable(first));
+        const QString second = run_batch();
+        const auto second_counts = summary.match(second);
+        QVERIFY2(second_counts.hasMatch() && second_counts.captured(1) == "0" &&
+                     second_counts.captured(2) == first_counts.captured(1),
+                 qPrintable(second));
     }
 
     // Without a display the demo says so at once instead of building for minutes first.

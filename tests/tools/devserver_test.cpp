@@ -145,6 +145,12 @@ TEST_F(DevServer, FieldMaskShapesTheListing) {
     const json sizes = json::parse(
         get(kList + "&fields=items(name,size),nextPageToken&pageToken=objects-after-1", "Firebase " + token_a).body);
     EXPECT_EQ(sizes.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4"}]})");
+    // The MD5 of "zwei", in base64 as the service writes it.
+    const json hashes = json::parse(
+        get(kList + "&fields=items(name,size,md5Hash)&pageToken=objects-after-1", "Firebase " + token_a).body);
+    EXPECT_EQ(
+        hashes.dump(),
+        R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4","md5Hash":"FdVdCF5u2pWGKTrK18Ck9A=="}]})");
 }
 
 // Pages of one document each (--page-size 1): each page is its document of the file as the

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "backend.h"
+#include "content_hash.h"
 #include "field_mask.h"
 
 namespace devserver {
@@ -115,6 +116,11 @@ Reply Backend::list_objects(const IncomingRequest& request, const std::string& b
         if (mask->wants("items", "bucket")) item["bucket"] = bucket;
         // Only on request, as the service does: an unmasked listing names name and bucket.
         if (request.has_param("fields") && mask->wants("items", "size")) item["size"] = std::to_string(objects[i].size);
+        if (request.has_param("fields") && mask->wants("items", "md5Hash")) {
+            // Read anew on each request: a test may change a file while the server runs.
+            const fs::path file = bucket_folder / fs::path(objects[i].name, fs::path::generic_format);
+            if (const auto hash = md5_base64_of_file(file)) item["md5Hash"] = *hash;
+        }
         items.push_back(std::move(item));
     }
     // A masked reply leaves out what is empty.

@@ -14,7 +14,9 @@ ParsedCommandLine refused(const QString& error) {
 QString usage_text() {
     return QStringLiteral(
         "Aufruf: user_export_batch --user NAME [--format txt|csv] [--unit m|cm|mm] [--id standard|rc]\n"
-        "                          [--project NAME]... [--out ORDNER] [--photos] [--combined] [--quiet]\n"
+        "                          [--project NAME]... [--exclude NAME]... [--out ORDNER] [--photos]\n"
+        "                          [--combined] [--quiet]\n"
+        "       user_export_batch --user NAME --list\n"
         "\n"
         "Exportiert die Projekte eines Kontos so, wie das Fenster sie speichert: je Projekt eine\n"
         "Datei unter dem Namen, den das Fenster vorschlägt.\n"
@@ -25,8 +27,12 @@ QString usage_text() {
         "  --id standard|rc   ID Standard (Vorgabe) oder ID RealityCapture; rc braucht die\n"
         "                     Zuordnungsdatei in \"36h11 rc\" neben dem Programm\n"
         "  --project NAME     nur dieses Projekt (mehrfach möglich); sonst alle Projekte\n"
+        "  --exclude NAME     dieses Projekt auslassen (mehrfach möglich)\n"
+        "  --list             die Projekte mit Punktzahl und Datum nennen, nichts schreiben\n"
         "  --out ORDNER       Zielordner (Vorgabe: der aktuelle Ordner)\n"
-        "  --photos           die Fotos jedes Projekts nach ORDNER/<Dateiname ohne Endung>/fotos/\n"
+        "  --photos           die Fotos jedes Projekts nach ORDNER/<Dateiname ohne Endung>/fotos/;\n"
+        "                     ein Foto, das dort schon gleich (Größe und MD5) liegt, wird nicht\n"
+        "                     neu geladen; im Speicher gelöschte Fotos bleiben auf der Platte\n"
         "  --combined         alle gewählten Projekte in eine Datei (Sammelexport_…)\n"
         "  --quiet            keine Fortschrittsmeldungen\n"
         "  --version          nur die Versionsnummer ausgeben\n"
@@ -34,8 +40,16 @@ QString usage_text() {
         "Das Passwort kommt aus der Umgebungsvariable USER_EXPORT_PASSWORD oder wird am\n"
         "Terminal abgefragt, nie von der Befehlszeile. Einstellungen: user_export.ini neben\n"
         "dem Programm oder die Datei in USER_EXPORT_SETTINGS.\n"
-        "Rückgabewert: 0 alles geschrieben, 1 ein Projekt oder Foto fehlgeschlagen,\n"
-        "2 Aufruf-, Einstellungs- oder Anmeldefehler.\n");
+        "Ist die Standardfehlerausgabe kein Terminal, beginnt jede Zeile mit Datum und Uhrzeit.\n"
+        "Lesefehler, die vorübergehen können (keine Verbindung, Zeitüberschreitung, HTTP 429,\n"
+        "500, 502, 503, 504), werden bis zu dreimal wiederholt (nach 1, 2 und 4 s).\n"
+        "\n"
+        "Rückgabewert:\n"
+        "  0  alles geschrieben (oder --list: Projekte genannt)\n"
+        "  1  ein Projekt oder Foto fehlgeschlagen (die übrigen geschrieben), die Projektliste\n"
+        "     nicht ladbar, oder der Zielordner voll oder schreibgeschützt (Lauf beendet)\n"
+        "  2  Aufruf-, Einstellungs- oder Anmeldefehler, unbekanntes Projekt, Zielordner nicht\n"
+        "     anlegbar oder nicht beschreibbar; nichts geschrieben\n");
 }
 
 ParsedCommandLine parse_command_line(const QStringList& arguments) {
@@ -100,6 +114,12 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
             const auto v = value();
             if (!v) return missing();
             options.projects << *v;
+        } else if (name == QLatin1String("--exclude")) {
+            const auto v = value();
+            if (!v) return missing();
+            options.excluded << *v;
+        } else if (name == QLatin1String("--list")) {
+            if (!flag(options.list)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
         } else if (name == QLatin1String("--out")) {
             const auto v = value();
             if (!v) return missing();

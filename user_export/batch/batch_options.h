@@ -13,6 +13,8 @@ struct Options {
     QString unit = QStringLiteral("m");
     bool rc_ids = false;   // --id rc
     QStringList projects;  // --project, as given; empty: all of them
+    QStringList excluded;  // --exclude, as given
+    bool list = false;     // --list: name the projects, write nothing
     QString out = QStringLiteral(".");
     bool photos = false;
     bool combined = false;

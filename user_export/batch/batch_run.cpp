@@ -7,16 +7,21 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "batch/log_line.h"
+#include "batch/out_folder.h"
 #include "batch/progress.h"
+#include "batch/project_list.h"
+#include "batch/project_photos.h"
+#include "batch/retry.h"
+#include "batch/target_failure.h"
 #include "batch/terminal_password.h"
 #include "cloud/firebase_request.h"
-#include "cloud/photo_fetch.h"
-#include "cloud/photo_storage.h"
 #include "cloud/project_documents.h"
 #include "cloud/session.h"
 #include "cloud/sign_in.h"
@@ -55,7 +60,11 @@ public:
     // Every request goes through `session`, which renews the ID token when it runs out,
     // so that a long run with photos outlasts it.
     BatchRun(Options options, shared::RcMapping mapping, cloud::Session& session)
-        : o_(std::move(options)), mapping_(std::move(mapping)), session_(session), progress_(o_.quiet) {}
+        : o_(std::move(options)),
+          mapping_(std::move(mapping)),
+          session_(session),
+          progress_(o_.quiet),
+          retries_([this](const QString& text) { progress_.always(text); }, Retries::unit_from_environment()) {}
 
     int run();
 
@@ -67,21 +76,28 @@ private:
         return o_.text_report ? shared::build_txt_content(o_.user.toStdString(), projects, unit, mapping)
                               : shared::build_csv_content(projects, unit, mapping);
     }
+    int export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
     bool write_export(const QString& file_name, const std::string& text);
     void download_photos(const std::string& project, const QString& folder_name);
-    void failed(const QString& text) {
+    // Checks the names of --project and --exclude; leaves in `names` the chosen ones.
+    bool choose_projects(std::vector<std::string>& names);
+    void failed(const QString& text, const QString& what) {
         ++failures_;
         progress_.failure(text);
+        if (!failed_items_.contains(what)) failed_items_ << what;
     }
+    int finish(int status);
 
     Options o_;
     shared::RcMapping mapping_;
     cloud::Session& session_;
     Progress progress_;
+    Retries retries_;
     QDir out_;
     std::size_t projects_written_ = 0;
-    std::size_t photos_written_ = 0;
+    PhotoCounts photos_;
     std::size_t failures_ = 0;
+    QStringList failed_items_;  // what failed, for the summary
 };
 
 bool BatchRun::write_export(const QString& file_name, const std::string& text) {
@@ -89,8 +105,10 @@ bool BatchRun::write_export(const QString& file_name, const std::string& text) {
     const QString path = out_.filePath(file_name);
     const QString failure = write_whole_file(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!failure.isEmpty()) {
+        if (fails_every_later_write(failure)) throw TargetUnwritable(out_.path(), failure);
         failed(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
-                   .arg(plain_text(QDir::toNativeSeparators(path), 400), plain_text(failure)));
+                   .arg(plain_text(QDir::toNativeSeparators(path), 400), plain_text(failure)),
+               plain_text(file_name));
         return false;
     }
     return true;
@@ -98,105 +116,85 @@ bool BatchRun::write_export(const QString& file_name, const std::string& text) {
 
 void BatchRun::download_photos(const std::string& project, const QString& folder_name) {
     const QString folder = QDir::toNativeSeparators(out_.filePath(folder_name + QStringLiteral("/fotos")));
-    if (!QDir().mkpath(folder)) {
-        failed(QStringLiteral("Fotos von %1: Ordner %2 konnte nicht angelegt werden.")
-                   .arg(quoted(project), plain_text(folder, 400)));
-        return;
-    }
-    cloud::PhotoListing listing;
-    try {
-        listing = cloud::list_scan_photos(session_, project, cloud::PhotoListingUse::download,
-                                          cloud::kRequestTimeoutSeconds);
-    } catch (const std::exception& e) {
-        // Once a renewal was refused this comes at once, without a request, for every
-        // later project: each of them is named, their export files are still written.
-        failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
-        return;
-    }
+    const QString what = QStringLiteral("Fotos von %1").arg(quoted(project));
+    ProjectPhotos photos(session_, progress_, retries_, [&](const QString& text) { failed(text, what); });
+    const PhotoCounts counts = photos.mirror(project, folder);
+    photos_.written += counts.written;
+    photos_.unchanged += counts.unchanged;
+    photos_.failed += counts.failed;
+}
 
-    // The window's rules: names that stay inside the folder only, repeats as "name (2)".
-    std::vector<std::string> names;
-    std::vector<QString> paths;
-    std::vector<QString> shown_names;
-    UniqueNames taken;
-    const QDir target(folder);
-    for (cloud::ListedPhoto& item : listing.items) {
-        if (!item.problem.empty()) {
-            failed(QStringLiteral("Fotos von %1: Fehler: %2")
-                       .arg(quoted(project), plain_text(QString::fromStdString(item.problem), 1000)));
-            continue;
-        }
-        std::string object_name = std::move(item.name);
-        const QString file_name = photo_file_name(object_name);
-        if (!is_safe_file_name(file_name)) {
-            progress_.line(QStringLiteral("  übersprungen (kein Dateiname im Ordner): %1")
-                               .arg(plain_text(QString::fromStdString(object_name), 300)));
-            continue;
-        }
-        const QString claimed = taken.claim(file_name);
-        names.push_back(std::move(object_name));
-        paths.push_back(target.filePath(claimed));
-        shown_names.push_back(plain_text(claimed));
-    }
-    if (names.empty()) {
-        progress_.line(QStringLiteral("  Keine Fotos vorhanden."));
-        return;
-    }
-
-    // Each photo goes in place whole as soon as it is written; one that fails is named
-    // and the others still come.
-    std::vector<std::uint64_t> sizes(names.size(), 0);
-    std::size_t written = 0;
-    std::uint64_t bytes = 0;
-    progress_.photos_started(names.size());
-    cloud::PhotoSteps steps;
-    steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
-        sizes[index] = photo.bytes.size();
-        const QString failure = write_whole_file(paths[index], photo.bytes);
-        if (!failure.isEmpty()) {
-            throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
-                                         .arg(QDir::toNativeSeparators(paths[index]), failure)
-                                         .toStdString());
-        }
-        std::string().swap(photo.bytes);
+bool BatchRun::choose_projects(std::vector<std::string>& names) {
+    QStringList unknown;
+    std::vector<std::string> wanted;
+    std::vector<std::string> left_out;
+    const auto known = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
     };
-    steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
-        if (photo.error) {
-            try {
-                std::rethrow_exception(photo.error);
-            } catch (const cloud::SessionExpired& e) {
-                // Every later photo would fail the same way: named once, for the project.
-                failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
-                return false;
-            } catch (const std::exception& e) {
-                failed(QStringLiteral("Foto %1 von %2: Fehler: %3")
-                           .arg(shown_names[index], quoted(project), error_text(e)));
-            } catch (...) {
-                failed(QStringLiteral("Foto %1 von %2: Fehler").arg(shown_names[index], quoted(project)));
-            }
+    for (const QString& name : o_.projects) {
+        const std::string key = name.toStdString();
+        if (!known(key)) {
+            if (!unknown.contains(name)) unknown << name;
         } else {
-            ++written;
-            bytes += sizes[index];
+            wanted.push_back(key);
         }
-        progress_.photo_done(index + 1, bytes);
-        return true;
-    };
-    try {
-        cloud::download_scan_photos(session_, names, cloud::kRequestTimeoutSeconds, steps);
-    } catch (const std::exception& e) {
-        failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
     }
-    photos_written_ += written;
-    progress_.photos_finished(written, names.size(), bytes);
+    for (const QString& name : o_.excluded) {
+        const std::string key = name.toStdString();
+        if (!known(key)) {
+            if (!unknown.contains(name)) unknown << name;
+        } else {
+            left_out.push_back(key);
+        }
+    }
+    if (!unknown.isEmpty()) {
+        for (const QString& name : unknown) {
+            progress_.always(QStringLiteral("Unbekanntes Projekt: %1").arg(quoted(name.toStdString())));
+        }
+        // The valid names, in list order, to copy from.
+        progress_.always(QStringLiteral("Vorhandene Projekte:"));
+        for (const std::string& name : names) progress_.always(QStringLiteral("  ") + quoted(name));
+        if (names.empty()) progress_.always(QStringLiteral("  (keine)"));
+        progress_.always(QStringLiteral("Nichts geschrieben."));
+        ++failures_;
+        failed_items_ << QStringLiteral("Projektauswahl");
+        return false;
+    }
+    const auto contains = [](const std::vector<std::string>& list, const std::string& n) {
+        return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    std::erase_if(names, [&](const std::string& n) {
+        return (!o_.projects.isEmpty() && !contains(wanted, n)) || contains(left_out, n);
+    });
+    return true;
+}
+
+int BatchRun::finish(int status) {
+    QString summary = QStringLiteral("Fertig: %1 Projekt(e) geschrieben, %2 Foto(s) geschrieben, ")
+                          .arg(projects_written_)
+                          .arg(photos_.written);
+    if (o_.photos) {
+        summary += QStringLiteral("%1 Foto(s) unverändert, %2 Foto(s) fehlgeschlagen, ")
+                       .arg(photos_.unchanged)
+                       .arg(photos_.failed);
+    }
+    progress_.always(summary + QStringLiteral("%1 Fehler.").arg(failures_));
+    if (!failed_items_.isEmpty()) {
+        constexpr qsizetype kMostNamed = 20;
+        QString items = failed_items_.mid(0, kMostNamed).join(QStringLiteral(", "));
+        if (failed_items_.size() > kMostNamed) items += QStringLiteral(", …");
+        progress_.always(QStringLiteral("Fehlgeschlagen: %1").arg(items));
+    }
+    return status;
 }
 
 int BatchRun::run() {
     shared::ProjectMap projects;
     try {
-        projects = cloud::load_projects(session_);
+        projects = retries_.run(QStringLiteral("Projektliste"), [&] { return cloud::load_projects(session_); });
     } catch (const std::exception& e) {
-        progress_.always(failure_text(e));
-        return kSomeFailed;
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+        return finish(kSomeFailed);
     }
     std::size_t points = 0;
     std::vector<std::string> names;
@@ -204,40 +202,40 @@ int BatchRun::run() {
         points += record.rows.size();
         names.push_back(name);
     }
-    progress_.line(QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(projects.size()).arg(points));
     // The window's list order: code point order, which UTF-8 byte order is.
     std::sort(names.begin(), names.end());
+    if (o_.list) {
+        // The list is the program's output, for a reader or a script; nothing is written.
+        QByteArray listed;
+        for (const std::string& name : names) listed += project_list_line(name, *projects.find(name)).toUtf8() + '\n';
+        std::fwrite(listed.constData(), 1, std::size_t(listed.size()), stdout);
+        std::fflush(stdout);
+        return kAllWritten;
+    }
+    progress_.line(QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(projects.size()).arg(points));
 
     // Named projects are checked before anything is written; they keep the list order.
-    if (!o_.projects.isEmpty()) {
-        QStringList unknown;
-        std::vector<std::string> wanted;
-        for (const QString& name : o_.projects) {
-            const std::string key = name.toStdString();
-            if (projects.find(key) == nullptr) {
-                if (!unknown.contains(name)) unknown << name;
-            } else {
-                wanted.push_back(key);
-            }
-        }
-        if (!unknown.isEmpty()) {
-            for (const QString& name : unknown) {
-                progress_.always(QStringLiteral("Unbekanntes Projekt: %1").arg(quoted(name.toStdString())));
-            }
-            progress_.always(QStringLiteral("Nichts geschrieben."));
-            return kRefused;
-        }
-        std::erase_if(names,
-                      [&](const std::string& n) { return std::find(wanted.begin(), wanted.end(), n) == wanted.end(); });
-    }
+    if (!choose_projects(names)) return finish(kRefused);
 
-    if (!QDir().mkpath(o_.out)) {
-        progress_.always(QStringLiteral("Zielordner %1 konnte nicht angelegt werden.")
-                             .arg(plain_text(QDir::toNativeSeparators(o_.out), 400)));
-        return kRefused;
+    if (const QString failure = make_folder(o_.out); !failure.isEmpty()) {
+        progress_.always(QStringLiteral("Zielordner %1 konnte nicht angelegt werden: %2")
+                             .arg(plain_text(QDir::toNativeSeparators(o_.out), 400), plain_text(failure)));
+        return finish(kRefused);
     }
     out_ = QDir(o_.out);
+    try {
+        return finish(export_projects(projects, names));
+    } catch (const TargetUnwritable& e) {
+        // The disk or the folder takes no more files: one message instead of one per file.
+        ++failures_;
+        failed_items_ << QStringLiteral("Zielordner");
+        progress_.always(QStringLiteral("Abgebrochen: Ordner %1 nimmt keine Dateien mehr an: %2")
+                             .arg(plain_text(QDir::toNativeSeparators(e.folder()), 400), plain_text(e.reason())));
+        return finish(kSomeFailed);
+    }
+}
 
+int BatchRun::export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
     UniqueNames taken;
     const QString combined_name = combined_export_name(o_.user, o_.text_report, o_.unit, o_.rc_ids);
     if (o_.combined) taken.claim(combined_name);
@@ -253,45 +251,51 @@ int BatchRun::run() {
         const bool name_usable = is_safe_file_name(proposed);
         if (!name_usable && !o_.combined) {
             failed(
-                QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted(name), plain_text(proposed)));
+                QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted(name), plain_text(proposed)),
+                quoted(name));
             continue;
         }
+        // The file name is claimed whether or not the export succeeds, so that the photo
+        // folder keeps its name from one run to the next.
+        const QString file_name = name_usable ? taken.claim(proposed) : QString();
         shared::ProjectMap one;
         one.insert_or_assign(name, *projects.find(name));
-        std::string text;
-        try {
-            text = export_text(one);
-        } catch (const std::exception& e) {
-            failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted(name), error_text(e)));
-            continue;
+        std::optional<std::string> text;
+        if (name_usable || o_.combined) {
+            try {
+                text = export_text(one);
+            } catch (const std::exception& e) {
+                failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted(name), error_text(e)), quoted(name));
+            }
         }
-        const QString file_name = name_usable ? taken.claim(proposed) : QString();
-        if (o_.combined) {
+        if (text && o_.combined) {
             combined.insert_or_assign(name, *projects.find(name));
             progress_.line(QStringLiteral("%1 %2").arg(position, quoted(name)));
-        } else {
-            if (!write_export(file_name, text)) continue;
+        } else if (text && write_export(file_name, *text)) {
             ++projects_written_;
             progress_.line(QStringLiteral("%1 %2 → %3").arg(position, quoted(name), plain_text(file_name)));
         }
+        // A project whose export failed still gets its photos, as the window would fetch them.
         if (!o_.photos) continue;
         if (name_usable) {
             download_photos(name, file_name.chopped(4));
         } else {
-            failed(
-                QStringLiteral("Fotos von %1: kein gültiger Ordnername: %2").arg(quoted(name), plain_text(proposed)));
+            const QString what = QStringLiteral("Fotos von %1").arg(quoted(name));
+            failed(QStringLiteral("%1: kein gültiger Ordnername: %2").arg(what, plain_text(proposed)), what);
         }
     }
 
     if (o_.combined && !combined.empty()) {
         std::string text;
         if (!is_safe_file_name(combined_name)) {
-            failed(QStringLiteral("Kein gültiger Dateiname: %1").arg(plain_text(combined_name)));
+            failed(QStringLiteral("Kein gültiger Dateiname: %1").arg(plain_text(combined_name)),
+                   plain_text(combined_name));
         } else {
             try {
                 text = export_text(combined);
             } catch (const std::exception& e) {
-                failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(combined_name), error_text(e)));
+                failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(combined_name), error_text(e)),
+                       plain_text(combined_name));
             }
         }
         if (!text.empty() && write_export(combined_name, text)) {
@@ -299,18 +303,10 @@ int BatchRun::run() {
             progress_.line(QStringLiteral("%1 Projekt(e) → %2").arg(combined.size()).arg(plain_text(combined_name)));
         }
     }
-
-    progress_.always(QStringLiteral("Fertig: %1 Projekt(e) geschrieben, %2 Foto(s) geschrieben, %3 Fehler.")
-                         .arg(projects_written_)
-                         .arg(photos_written_)
-                         .arg(failures_));
     return failures_ == 0 ? kAllWritten : kSomeFailed;
 }
 
-void say(const QString& text) {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-}
+void say(const QString& text) { write_error_output(text + QLatin1Char('\n')); }
 
 }  // namespace
 
@@ -324,7 +320,7 @@ int run(int argc, char** argv) {
     }
     if (!parsed.options) {
         say(QStringLiteral("user_export_batch: %1").arg(plain_text(parsed.error, 400)));
-        say(usage_text().section(QLatin1Char('\n'), 0, 1));
+        say(usage_text().section(QLatin1Char('\n'), 0, 3));
         say(QStringLiteral("Mehr mit: user_export_batch --help"));
         return kRefused;
     }
@@ -345,6 +341,15 @@ int run(int argc, char** argv) {
     if (!settings.settings) {
         for (const QString& problem : settings.problem.split(QLatin1Char('\n'))) say(plain_text(problem, 1000));
         return kRefused;
+    }
+
+    // Before signing in: a target that cannot take the files stops the run at once.
+    if (!options.list) {
+        if (const QString problem = out_folder_problem(options.out); !problem.isEmpty()) {
+            say(QStringLiteral("Zielordner %1 ist nicht beschreibbar: %2")
+                    .arg(plain_text(QDir::toNativeSeparators(options.out), 400), plain_text(problem)));
+            return kRefused;
+        }
     }
 
     const std::string user = options.user.toStdString();

@@ -1,6 +1,6 @@
 #include "batch/progress.h"
 
-#include <unistd.h>
+#include "batch/log_line.h"
 
 #include <QList>
 #include <cstdio>
@@ -39,13 +39,10 @@ QString plain_text(const QString& text, qsizetype max_chars) {
     return out;
 }
 
-Progress::Progress(bool quiet) : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(bool quiet) : quiet_(quiet), terminal_(error_output_is_terminal()) {}
 
-void Progress::emit(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+// Elsewhere than on a terminal only whole lines come here: the count line is not shown.
+void Progress::emit(const QString& text) { write_error_output(text); }
 
 void Progress::clear_count() {
     if (count_shown_ == 0) return;
@@ -96,14 +93,15 @@ void Progress::photo_done(std::size_t done, std::uint64_t bytes) {
     count_shown_ = padded.size();
 }
 
-void Progress::photos_finished(std::size_t written, std::size_t total, std::uint64_t bytes) {
+void Progress::photos_finished(std::size_t written, std::size_t unchanged, std::size_t failed, std::uint64_t bytes) {
     if (quiet_) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const double rate = seconds > 0 ? double(bytes) / seconds : 0;
     clear_count();
-    emit(QStringLiteral("  %1 von %2 Foto(s) gespeichert  ·  %3 MB  ·  %4 MB/s\n")
+    emit(QStringLiteral("  Fotos: %1 geschrieben, %2 unverändert, %3 fehlgeschlagen  ·  %4 MB  ·  %5 MB/s\n")
              .arg(written)
-             .arg(total)
+             .arg(unchanged)
+             .arg(failed)
              .arg(megabytes(double(bytes)), megabytes(rate)));
 }
 

@@ -25,7 +25,7 @@ public:
     // photos_finished().
     void photos_started(std::size_t total);
     void photo_done(std::size_t done, std::uint64_t bytes);
-    void photos_finished(std::size_t written, std::size_t total, std::uint64_t bytes);
+    void photos_finished(std::size_t written, std::size_t unchanged, std::size_t failed, std::uint64_t bytes);
 
 private:
     void emit(const QString& text);

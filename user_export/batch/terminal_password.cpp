@@ -71,24 +71,25 @@ void forget_password(std::string& password) {
 
 PasswordSource obtain_password(const std::string& user) {
     PasswordSource out;
-    if (const char* from_env = std::getenv("USER_EXPORT_PASSWORD"); from_env != nullptr && *from_env != '\0') {
+    const char* from_env = std::getenv("USER_EXPORT_PASSWORD");
+    if (from_env != nullptr && *from_env != '\0') {
         out.password = from_env;
         return out;
     }
+    // A job whose password file came out empty should hear that, not that it is missing.
+    const std::string variable = from_env != nullptr ? "USER_EXPORT_PASSWORD ist leer"
+                                                     : "USER_EXPORT_PASSWORD ist nicht gesetzt";
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
-        out.problem =
-            "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und es gibt kein Terminal, "
-            "an dem es abgefragt werden könnte.";
+        out.problem = "Kein Passwort: " + variable + ", und es gibt kein Terminal, an dem es abgefragt werden könnte.";
         return out;
     }
     termios settings{};
     const bool is_terminal = tcgetattr(tty, &settings) == 0;
     if (!is_terminal) {
         ::close(tty);
-        out.problem =
-            "Kein Passwort: USER_EXPORT_PASSWORD ist nicht gesetzt, und das Passwort kann am "
-            "Terminal nicht verdeckt abgefragt werden.";
+        out.problem = "Kein Passwort: " + variable +
+                      ", und das Passwort kann am Terminal nicht verdeckt abgefragt werden.";
         return out;
     }
     g_tty = tty;

@@ -32,7 +32,10 @@ std::string http_message(long status) {
 
 }  // namespace
 
-HttpError::HttpError(long status, std::string body)
-    : ServiceError(http_message(status)), status_(status), body_(std::move(body)) {}
+HttpError::HttpError(long status, std::string body, std::string retry_after)
+    : ServiceError(http_message(status)),
+      status_(status),
+      body_(std::move(body)),
+      retry_after_(std::move(retry_after)) {}
 
 }  // namespace cloud

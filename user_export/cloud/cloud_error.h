@@ -13,16 +13,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// No reply, because the connection could not be made, broke off or timed out: a failure
+// that may be gone a moment later.
+class ConnectionError : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 // The service answered with a status outside 200-299.
 class HttpError : public ServiceError {
 public:
-    HttpError(long status, std::string body);
+    HttpError(long status, std::string body, std::string retry_after = {});
     long status() const { return status_; }
     const std::string& body() const { return body_; }  // bytes as sent
+    // The reply's "Retry-After" header as sent, empty without one.
+    const std::string& retry_after() const { return retry_after_; }
 
 private:
     long status_;
     std::string body_;
+    std::string retry_after_;
 };
 
 }  // namespace cloud

@@ -14,7 +14,7 @@ std::string firebase_request_text(const std::string& url, const std::string& tok
     if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
     HttpResponse response = perform(std::move(request));
     if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body));
+        throw HttpError(response.status, std::move(response.body), std::move(response.retry_after));
     }
     return std::move(response.body);
 }
@@ -33,7 +33,7 @@ json firebase_request(const std::string& url, const std::optional<json>& data, c
     }
     HttpResponse response = perform(std::move(request));
     if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body));
+        throw HttpError(response.status, std::move(response.body), std::move(response.retry_after));
     }
     return parse_reply_json(response.body);
 }

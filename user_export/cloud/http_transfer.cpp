@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "cloud/cloud_error.h"
@@ -139,9 +141,26 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
     return bytes;
 }
 
-std::size_t HttpTransfer::on_header(char*, std::size_t size, std::size_t count, void* self) {
-    static_cast<HttpTransfer*>(self)->mark_activity();
-    return size * count;
+std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    t->mark_activity();
+    const std::size_t bytes = size * count;
+    // Kept for a caller that waits before asking again; bounded, as a header may be anything.
+    constexpr std::string_view kName = "retry-after:";
+    if (bytes > kName.size() && bytes < 200) {
+        std::string line(data, bytes);
+        bool named = true;
+        for (std::size_t i = 0; i < kName.size(); ++i) {
+            named = named && std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+        }
+        if (named) {
+            line.erase(0, kName.size());
+            const auto first = line.find_first_not_of(" \t");
+            const auto last = line.find_last_not_of(" \t\r\n");
+            t->retry_after_ = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        }
+    }
+    return bytes;
 }
 
 int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -214,11 +233,31 @@ std::string HttpTransfer::failure_text(CURLcode code) const {
     }
 }
 
+// Failures that may be gone a moment later: no connection, one that broke off, a wait
+// that timed out.
+bool HttpTransfer::is_connection_failure(CURLcode code) const {
+    if (idle_timed_out_ || too_slow_) return true;
+    if (too_large_ || out_of_memory_) return false;
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR: return true;
+        default: return false;
+    }
+}
+
 HttpResponse HttpTransfer::finish(CURLcode code) {
-    if (code != CURLE_OK) throw ServiceError(failure_text(code));
+    if (code != CURLE_OK) {
+        if (is_connection_failure(code)) throw ConnectionError(failure_text(code));
+        throw ServiceError(failure_text(code));
+    }
     HttpResponse response;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(received_);
+    response.retry_after = std::move(retry_after_);
     return response;
 }
 

@@ -40,6 +40,7 @@ struct HttpRequest {
 struct HttpResponse {
     long status = 0;
     std::string body;
+    std::string retry_after;  // the "Retry-After" header's value, when the reply has one
 };
 
 // A prepared easy handle with the state its callbacks need. A multi handle drives it
@@ -64,12 +65,14 @@ private:
     static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     void mark_activity();
     std::string failure_text(CURLcode code) const;
+    bool is_connection_failure(CURLcode code) const;
 
     HttpRequest request_;
     std::string host_label_;
     CURL* easy_ = nullptr;
     curl_slist* header_list_ = nullptr;
     std::string received_;
+    std::string retry_after_;
     char error_buffer_[CURL_ERROR_SIZE] = {};
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point last_activity_;

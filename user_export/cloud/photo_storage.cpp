@@ -1,5 +1,7 @@
 #include "cloud/photo_storage.h"
 
+#include <charconv>
+
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
@@ -18,17 +20,38 @@ HttpResponse storage_get(const std::string& url, const std::string& token, int t
     return checked_storage_reply(perform(storage_request(url, token, timeout_seconds, max_body_bytes)));
 }
 
+// The service writes the size as a decimal text.
+std::optional<std::uint64_t> listed_size(const json& item) {
+    const auto it = item.find("size");
+    if (it == item.end() || !it->is_string()) return std::nullopt;
+    const std::string& text = it->get_ref<const std::string&>();
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 // The object name of one listing item, or why it has none.
 ListedPhoto listed_photo(const json& item) {
     const auto it = item.is_object() ? item.find("name") : item.end();
-    if (it == item.end()) return {{}, "Eintrag der Fotoliste ohne \"name\"."};
-    if (!it->is_string()) return {{}, "Eintrag der Fotoliste mit ungültigem \"name\"."};
-    return {it->get<std::string>(), {}};
+    if (it == item.end()) return {{}, "Eintrag der Fotoliste ohne \"name\".", {}, {}};
+    if (!it->is_string()) return {{}, "Eintrag der Fotoliste mit ungültigem \"name\".", {}, {}};
+    ListedPhoto photo{it->get<std::string>(), {}, listed_size(item), {}};
+    if (const auto hash = item.find("md5Hash"); hash != item.end() && hash->is_string()) {
+        photo.md5_base64 = hash->get<std::string>();
+    }
+    return photo;
 }
 
-// The photo strip needs the names only; the download asks for the sizes as well.
+// The photo strip needs the names only; the download asks for the sizes as well, and a
+// mirror for the checksums too.
 const char* field_mask(PhotoListingUse use) {
-    return use == PhotoListingUse::strip ? "items(name)" : "items(name,size)";
+    switch (use) {
+        case PhotoListingUse::strip: return "items(name)";
+        case PhotoListingUse::download: return "items(name,size)";
+        case PhotoListingUse::mirror: return "items(name,size,md5Hash)";
+    }
+    return "items(name)";
 }
 
 // Every page of one project's photo listing, each fetched by `get(url)`.
@@ -71,7 +94,7 @@ std::string object_media_url(const CloudSettings& settings, const std::string& o
 
 HttpResponse checked_storage_reply(HttpResponse response) {
     if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body));
+        throw HttpError(response.status, std::move(response.body), std::move(response.retry_after));
     }
     return response;
 }

@@ -2,6 +2,8 @@
 // One project's photos in the storage service: their listing and each one's bytes. Every
 // call blocks until its replies are read and raises ServiceError or HttpError.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,19 @@ inline constexpr int kPhotoTimeoutSeconds = 10;
 std::string photo_prefix(const std::string& uid, const std::string& proj_name);
 
 // Which listing a caller wants: the strip asks the service for the names only, the
-// download for their sizes as well.
-enum class PhotoListingUse { strip, download };
+// download for their sizes as well, a mirror for sizes and checksums, to tell which
+// photos it holds already.
+enum class PhotoListingUse { strip, download, mirror };
 
 // One item of a photo listing: the object's full name, or, for an item without a name
 // or with one that is not a text, the German message that says so.
 struct ListedPhoto {
     std::string name;
     std::string problem;  // empty for an item with a name
+    // As far as the service sent them in a readable form: the content's length in bytes
+    // and the base64 text of its binary MD5.
+    std::optional<std::uint64_t> size;
+    std::string md5_base64;
 };
 
 // One project's photo listing, in reply order, every item counted.
