@@ -2,6 +2,7 @@
 // strip's photos, and its size on small and scaled screens.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -179,6 +180,46 @@ private Q_SLOTS:
             QVERIFY(v->zoom_view()->fitted());
             QCOMPARE(previous->isEnabled(), s.index > 0);
             QCOMPARE(next->isEnabled(), s.index < 2);
+        }
+    }
+
+    // A part decoded for the zoomed view holds the photo's pixels of that place.
+    void region_decodes_the_right_place_data() {
+        QTest::addColumn<QRect>("region");
+        QTest::addColumn<int>("shrink");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("border");  // the column where red turns blue in the result
+        QTest::newRow("full size") << QRect(150, 100, 100, 50) << 1 << QSize(100, 50) << 50;
+        QTest::newRow("halved") << QRect(150, 100, 100, 50) << 2 << QSize(50, 25) << 25;
+        QTest::newRow("past the edge") << QRect(360, 280, 100, 100) << 1 << QSize(40, 20) << -1;
+        QTest::newRow("bottom rows") << QRect(0, 296, 400, 4) << 1 << QSize(400, 4) << 200;
+    }
+    void region_decodes_the_right_place() {
+        QFETCH(QRect, region);
+        QFETCH(int, shrink);
+        QFETCH(QSize, size);
+        QFETCH(int, border);
+        // Left half red, right half blue.
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 200; x < 400; ++x) photo.setPixel(x, y, qRgb(0, 0, 255));
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "JPEG", 95));
+        const auto part = user_export::decode_region(std::string_view(bytes.constData(), bytes.size()), region, shrink);
+        QVERIFY(part);
+        QCOMPARE(part->size(), size);
+        for (int y = 0; y < size.height(); y += 3) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (border >= 0 && std::abs(x - border) <= 2) continue;  // JPEG blurs the edge
+                const bool blue = border < 0 || x > border;
+                const QColor c = part->pixelColor(x, y);
+                QVERIFY2(blue ? c.blue() > 200 && c.red() < 60 : c.red() > 200 && c.blue() < 60,
+                         qPrintable(QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name())));
+            }
         }
     }
 

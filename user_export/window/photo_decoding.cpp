@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -222,13 +223,43 @@ std::optional<QImage> decode_region(std::string_view bytes, const QRect& region,
     const QRect inside = part.intersected(QRect(0, 0, vips_image_get_width(loaded.get()),
                                                 vips_image_get_height(loaded.get())));
     if (inside.isEmpty()) return std::nullopt;
-    VipsImage* raw = nullptr;
-    if (vips_crop(loaded.get(), &raw, inside.left(), inside.top(), inside.width(), inside.height(), nullptr) != 0) {
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(loaded.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
         vips_error_clear();
         return std::nullopt;
     }
-    ImagePtr cropped(raw);
-    return to_qimage(cropped.get());
+    ImagePtr srgb(converted);
+    VipsImage* cast = nullptr;
+    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr pixels(cast);
+    const int bands = vips_image_get_bands(pixels.get());
+    if (bands != 3 && bands != 4) return std::nullopt;
+    QImage result(inside.size(), bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (result.isNull()) return std::nullopt;
+
+    // Read from the top in thin strips, as the loader delivers rows: a crop asked for
+    // in one piece made libvips keep every row above it, the whole photo at the far
+    // corner. Only the rows of the part are kept.
+    struct RegionUnref {
+        void operator()(VipsRegion* region) const { g_object_unref(region); }
+    };
+    const std::unique_ptr<VipsRegion, RegionUnref> strip(vips_region_new(pixels.get()));
+    constexpr int kStripRows = 64;
+    for (int top = 0; top <= inside.bottom(); top += kStripRows) {
+        VipsRect rows{inside.left(), top, inside.width(), std::min(kStripRows, inside.bottom() + 1 - top)};
+        if (vips_region_prepare(strip.get(), &rows) != 0) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        for (int y = std::max(top, inside.top()); y < top + rows.height; ++y) {
+            std::memcpy(result.scanLine(y - inside.top()), VIPS_REGION_ADDR(strip.get(), inside.left(), y),
+                        std::size_t(inside.width()) * bands);
+        }
+    }
+    return result;
 }
 
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {
