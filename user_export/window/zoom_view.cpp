@@ -146,9 +146,10 @@ void ZoomView::resizeEvent(QResizeEvent* event) {
 }
 
 void ZoomView::wheelEvent(QWheelEvent* event) {
-    const int steps = event->angleDelta().y() / 120;
-    if (steps == 0) return;
-    zoom_by(std::pow(kStep, steps), event->position());
+    // 120 is one notch of a wheel; touchpads send parts of one.
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) return;
+    zoom_by(std::pow(kStep, notches), event->position());
     event->accept();
 }
 
