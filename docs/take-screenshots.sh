@@ -2,7 +2,9 @@
 # Takes the README's screenshots from the demo on a virtual display of the window's size:
 # the sign-in card, the main screen signed in as demo with "Halle 3" selected (also at the
 # smallest window size, 800 × 580), and the photo viewer. Writes docs/sign-in.png,
-# docs/main-screen.png, docs/main-screen-800.png and docs/photo-viewer.png.
+# docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png, the viewer at 100 %
+# (docs/photo-viewer-zoomed.png) and the project list filtered by "al"
+# (docs/main-screen-filtered.png).
 # Clicks go to fixed places of the 1100 × 740 window; look at the pictures afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,8 +54,9 @@ xdotool type --delay 40 demo1234
 xdotool key Return
 sleep 10
 
-# "Halle 3", the second entry of the project list; then the pointer out of the way.
-xdotool mousemove 60 98 click 1
+# "Halle 3", the second entry of the project list below the filter field; then the
+# pointer out of the way.
+xdotool mousemove 60 130 click 1
 sleep 8
 xdotool mousemove 1090 730
 sleep 1
@@ -73,4 +76,23 @@ xdotool mousemove 1090 730
 sleep 1
 shot photo-viewer.png
 
-echo "docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png"
+# A double click on the photo shows it at 100 % about that point.
+xdotool mousemove 520 300 click --repeat 2 --delay 80 1
+sleep 4
+xdotool mousemove 1090 730
+sleep 1
+shot photo-viewer-zoomed.png
+xdotool key Escape
+sleep 2
+
+# The filter field above the project list.
+xdotool mousemove 110 98 click 1
+sleep 0.5
+xdotool type --delay 80 al
+sleep 2
+xdotool mousemove 1090 730
+sleep 1
+shot main-screen-filtered.png
+
+echo "docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png," \
+  "docs/photo-viewer-zoomed.png, docs/main-screen-filtered.png"

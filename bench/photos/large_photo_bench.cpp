@@ -1,6 +1,7 @@
 // One photo of 150 million pixels (15000 × 10000, JPEG) decoded for the strip and for the
 // viewer as the window does it: time and peak memory of each, in a process of its own,
-// beside a process that only reads the file. A progressive JPEG of the same size is
+// beside a process that only reads the file; and the viewer zoomed to 100 %, where only
+// the part in view is decoded at full size. A progressive JPEG of the same size is
 // refused after its header: libjpeg would hold all its coefficients at once.
 
 #include <QCoreApplication>
@@ -33,6 +34,13 @@ int decode(const QString& file, const std::string& what) {
     std::optional<QImage> image;
     if (what == "strip") image = user_export::decode_shrunk(view, 130, 97);
     if (what == "viewer") image = user_export::decode_shrunk(view, 900, 700);
+    // The viewer at 100 % in its 900 × 700 view: the fitted copy stays, and the part in
+    // view is decoded with half a view more on each side, once about the middle and once
+    // at the far corner, where the whole photo is read before the part.
+    std::optional<QImage> fitted;
+    if (what == "zoomed" || what == "zoomed-corner") fitted = user_export::decode_shrunk(view, 900, 700);
+    if (what == "zoomed") image = user_export::decode_region(view, QRect(6600, 4300, 1800, 1400), 1);
+    if (what == "zoomed-corner") image = user_export::decode_region(view, QRect(13200, 8600, 1800, 1400), 1);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.0f %s %ld\n", ms,
                 image ? qPrintable(QStringLiteral("%1x%2").arg(image->width()).arg(image->height())) : "-",
@@ -83,7 +91,10 @@ int main(int argc, char** argv) {
     std::printf("%-40s %8s %10s %12s\n", "", "ms", "shown", "peak RSS MB");
     for (const auto& [label, file, what] :
          {std::tuple{"baseline, file read only", baseline, "none"}, std::tuple{"baseline, strip", baseline, "strip"},
-          std::tuple{"baseline, viewer", baseline, "viewer"}, std::tuple{"progressive, strip", progressive, "strip"},
+          std::tuple{"baseline, viewer", baseline, "viewer"},
+          std::tuple{"baseline, viewer at 100 %, middle", baseline, "zoomed"},
+          std::tuple{"baseline, viewer at 100 %, far corner", baseline, "zoomed-corner"},
+          std::tuple{"progressive, strip", progressive, "strip"},
           std::tuple{"progressive, viewer", progressive, "viewer"}}) {
         QProcess child;
         child.start(QString::fromLocal8Bit(argv[0]), {"--decode", file, what});

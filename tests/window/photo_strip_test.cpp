@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest>
 #include <vips/vips.h>
 // After vips.h, which it needs.
@@ -21,6 +22,13 @@ using user_export::App;
 using user_export::PhotoViewer;
 
 namespace {
+
+// The tooltip as it shows on screen.
+QString tip_text(const QWidget* widget) {
+    QTextDocument document;
+    document.setHtml(widget->toolTip());
+    return document.toPlainText();
+}
 
 // The thumbnail labels of the strip, left to right.
 QList<QLabel*> thumbnails(App& app) {
@@ -45,6 +53,28 @@ int live_vips_images() {
         },
         &count, nullptr);
     return count;
+}
+
+// The strip's captions, left to right.
+QList<QLabel*> captions(App& app) {
+    QList<QLabel*> out;
+    for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+        if (l->pixmap().isNull()) out << l;
+    }
+    std::sort(out.begin(), out.end(), [](QLabel* a, QLabel* b) {
+        return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x();
+    });
+    return out;
+}
+
+// Whether `shown` is `whole`, or `whole` with a middle part replaced by "…"; and it fits.
+bool shows_both_ends(const QLabel* label, const QString& whole) {
+    const QString shown = label->text();
+    if (label->fontMetrics().horizontalAdvance(shown) > label->contentsRect().width()) return false;
+    if (shown == whole) return true;
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    if (cut < 1 || cut == shown.size() - 1 || shown.indexOf(QChar(0x2026), cut + 1) >= 0) return false;
+    return whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)) && shown.size() < whole.size();
 }
 
 PhotoViewer* open_viewer() {
@@ -92,12 +122,7 @@ private Q_SLOTS:
         QCOMPARE(app._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
         QCOMPARE(app._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
         QCOMPARE(app._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
-        // Captions are cut to 16 characters.
-        QStringList captions;
-        for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
-            if (l->pixmap().isNull()) captions << l->text();
-        }
-        QVERIFY(captions.contains(QStringLiteral("IMG_0001_lange_b")));
+        QCOMPARE(captions(app).size(), 3);
 
         // Each cell opens its own photo, whole name in the title.
         const QList<QLabel*> cells = thumbnails(app);
@@ -106,13 +131,57 @@ private Q_SLOTS:
             QTest::mouseClick(cells[i], Qt::LeftButton);
             PhotoViewer* viewer = open_viewer();
             QVERIFY(viewer);
-            QCOMPARE(viewer->windowTitle(), app._photo_data[std::size_t(i)].file_name);
+            QVERIFY(viewer->windowTitle().startsWith(app._photo_data[std::size_t(i)].file_name + " — "));
             QVERIFY(viewer->isModal());
             viewer->close();
             QCoreApplication::processEvents();
         }
         // The scroll range covers exactly the cells.
         QCOMPARE(app._photo_inner->width(), app._photo_inner->sizeHint().width());
+    }
+
+    // Long names are cut in the middle, so the extension stays; the tooltip has them whole.
+    void captions_keep_both_ends() {
+        struct Case {
+            QString name;
+            bool cut;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("a.jpg"), false},
+            {QStringLiteral("IMG_2043_hochkant_nordseite_mit_zielmarke_detail.jpg"), true},
+            {QStringLiteral("vorschau_klein_aber_doch_zu_lang_fuer_die_leiste.jpeg"), true},
+            {QString(60, QLatin1Char('x')), true},
+        };
+        for (int i = 0; i < cases.size(); ++i) {
+            backend->put_photo(kUid, "Halle 3",
+                               QStringLiteral("%1_").arg(i).toStdString() + cases[i].name.toStdString(),
+                               jpeg(64, 48, unsigned(i + 1)));
+        }
+        auto w = signed_in();
+        App& app = *w->app;
+        const QList<QLabel*> shown = captions(app);
+        QCOMPARE(shown.size(), cases.size());
+        for (int i = 0; i < cases.size(); ++i) {
+            const QString whole = QStringLiteral("%1_").arg(i) + cases[i].name;
+            QCOMPARE(tip_text(shown[i]), whole);
+            QVERIFY2(shows_both_ends(shown[i], whole), qPrintable(shown[i]->text()));
+            QCOMPARE(shown[i]->text() != whole, cases[i].cut);
+            if (cases[i].cut && whole.contains('.')) {
+                QVERIFY(shown[i]->text().endsWith(whole.mid(whole.lastIndexOf('.'))));
+            }
+        }
+
+        // The viewer of a small photo is narrow: its caption is cut the same way.
+        app._open_photo_popup(1);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        auto* caption = viewer->findChild<QLabel*>(QStringLiteral("caption"));
+        QVERIFY(caption);
+        const QString whole = QStringLiteral("1_") + cases[1].name;
+        QCOMPARE(tip_text(caption), whole);
+        QVERIFY2(caption->text() != whole && shows_both_ends(caption, whole), qPrintable(caption->text()));
+        viewer->close();
+        QCoreApplication::processEvents();
     }
 
     void sizes_in_strip_and_viewer() {
@@ -124,6 +193,7 @@ private Q_SLOTS:
         QCOMPARE(app._photo_imgs[0].size(), QSize(130, 65));
         QCOMPARE(app._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
 
+        app._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
         app._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
@@ -185,11 +255,13 @@ private Q_SLOTS:
         QVERIFY(caption != captions.end());
         QVERIFY(qAbs(QFontInfo((*caption)->font()).pointSizeF() - 7.0) < 0.5);
 
+        w->app->_viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
         w->app->_open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QTest::qWait(50);
-        auto* picture = viewer->findChild<QLabel*>(QStringLiteral("picture"));
+        auto* picture = viewer->findChild<QWidget*>(QStringLiteral("picture"));
+        QVERIFY(picture);
         QCOMPARE(viewer->_photo.size(), shown);
         const QImage seen = picture->grab().toImage();
         int red_rows = 0, blue_rows = 0, photo_rows = 0;
@@ -262,6 +334,7 @@ private Q_SLOTS:
         QVERIFY(qGray(thumb.pixel(10, 40)) < 40);
         QVERIFY(qGray(thumb.pixel(120, 40)) > 190);
 
+        app._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
         app._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);

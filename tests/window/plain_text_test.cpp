@@ -52,11 +52,11 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override {
         show(parent, title, text, &user_export::NativeDialogs::error);
     }
-    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&,
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&, const QString&,
                                      const QList<user_export::FileType>&) override {
         return next_answer();
     }
-    std::optional<QString> choose_folder(QWidget*, const QString&) override { return next_answer(); }
+    std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override { return next_answer(); }
 
     std::deque<std::optional<QString>> answers;
     QMap<QString, Seen> boxes;  // by title
@@ -253,7 +253,7 @@ private Q_SLOTS:
                 for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
                     if (l->pixmap().isNull()) seen = of_label(l);
                 }
-                expected = photo.left(16);
+                expected = photo.left(3);  // cut in the middle when too long
                 break;
             case ViewerTitle:
             case ViewerCaption: {

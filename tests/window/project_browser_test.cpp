@@ -1,6 +1,9 @@
 // The project list, the project info and the preview in every format, unit and ID format.
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -252,6 +255,106 @@ private Q_SLOTS:
         select_row(app, 0);
         QVERIFY(app._preview_built);
         QCOMPARE(app._lbl_info->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
+    }
+
+    // A long list narrowed by a part of the name, in any case; the chosen project stays.
+    void filter_of_2000_projects() {
+        json docs = json::array();
+        for (int i = 0; i < 2000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Projekt-%04d", i);
+            docs.push_back(project_doc(name, json::object()));
+        }
+        backend->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        const QString loaded = app._status->text();
+        QCOMPARE(loaded, QStringLiteral("2000 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
+        QCOMPARE(app._proj_filter->placeholderText(), QStringLiteral("Filter…"));
+        select_row(app, 42);
+        const QString preview = app._preview->toPlainText();
+        const auto visible = [&] {
+            QStringList names;
+            for (int i = 0; i < app._lb_proj->count(); ++i) {
+                if (!app._lb_proj->item(i)->isHidden()) names << app._lb_proj->item(i)->text();
+            }
+            return names;
+        };
+
+        struct Case {
+            QString typed;
+            int shown;
+            QString first;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("1999"), 1, QStringLiteral("Projekt-1999")},
+            {QStringLiteral("projekt-004"), 10, QStringLiteral("Projekt-0040")},  // any case
+            {QStringLiteral("PROJEKT-00"), 100, QStringLiteral("Projekt-0000")},
+            {QStringLiteral("t-0042"), 1, QStringLiteral("Projekt-0042")},
+            {QStringLiteral("Halle"), 0, QString()},
+        };
+        backend->server.clear_requests();
+        for (const Case& c : cases) {
+            app._proj_filter->clear();
+            QTest::keyClicks(app._proj_filter, c.typed);
+            const QStringList names = visible();
+            QCOMPARE(names.size(), c.shown);
+            QCOMPARE(names.value(0), c.first);
+            QCOMPARE(app._status->text(), QStringLiteral("%1 von 2000 Projekt(e)").arg(c.shown));
+            // Typing changes neither the selection nor the preview, and loads nothing.
+            QCOMPARE(*app._sel_proj, QStringLiteral("Projekt-0042"));
+            QCOMPARE(app._lb_proj->currentRow(), 42);
+            QCOMPARE(app._preview->toPlainText(), preview);
+        }
+        QVERIFY(backend->server.requests().empty());
+
+        // Escape empties the field: all projects again, and the count as loaded.
+        QTest::keyClick(app._proj_filter, Qt::Key_Escape);
+        QCOMPARE(app._proj_filter->text(), QString());
+        QCOMPARE(visible().size(), 2000);
+        QCOMPARE(app._status->text(), loaded);
+
+        // Ctrl+F puts the cursor into the field from anywhere in the window.
+        app.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        app._lb_proj->setFocus();
+        QTest::keyClick(&app, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(app._proj_filter->hasFocus());
+    }
+
+    // Nothing of the project selected before stands behind the box about the new one.
+    void export_error_box_over_an_empty_strip() {
+        json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
+        backend->add_user(kUser, kUid, kPassword,
+                          json::array({halle3_doc(),
+                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(64, 48));
+        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(64, 48, 2));
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        QCOMPARE(app._photo_data.size(), std::size_t(2));
+
+        struct Behind {
+            std::size_t photos = 99;
+            int cells = 99;
+            QString count;
+            QString preview;
+        } behind;
+        w->dialogs.on_shown = [&](const user_export::testing::Shown&) {
+            behind = {app._photo_data.size(), app._photo_inner->layout()->count(), app._lbl_photo_count->text(),
+                      app._preview->toPlainText()};
+        };
+        select_row(app, 1);
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(behind.photos, std::size_t(0));
+        QCOMPARE(behind.cells, 0);
+        QCOMPARE(behind.count, QString());
+        QCOMPARE(behind.preview, QStringLiteral("(keine Daten)"));
+        // After the box the strip shows the new project's own photos: it has none.
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
     }
 };
 

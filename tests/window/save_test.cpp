@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -164,6 +165,35 @@ private Q_SLOTS:
         w->dialogs.answers.push_back(path);
         press_save();
         QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());
+    }
+
+    // The first dialog of a session opens in the documents folder, not where the program
+    // was started; every later one where the user last chose a place, in either dialog.
+    void dialogs_open_where_the_user_last_chose() {
+        const QString started_in = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(!documents.isEmpty() && documents != QDir::currentPath());
+        QDir(dir.path()).mkpath(QStringLiteral("eins"));
+        QDir(dir.path()).mkpath(QStringLiteral("zwei"));
+        const QString one = dir.filePath(QStringLiteral("eins"));
+        const QString two = dir.filePath(QStringLiteral("zwei"));
+
+        press_save();  // cancelled: nothing chosen
+        w->dialogs.answers.push_back(one + QStringLiteral("/a.txt"));
+        press_save();
+        w->dialogs.answers.push_back(two);
+        QTest::mouseClick(w->app->_photos_button, Qt::LeftButton);
+        press_save();
+
+        QStringList opened;
+        for (const auto& shown : w->dialogs.shown) {
+            if (shown.kind == QLatin1String("save") || shown.kind == QLatin1String("folder")) {
+                opened << shown.kind + QLatin1Char(' ') + shown.folder;
+            }
+        }
+        QDir::setCurrent(started_in);
+        QCOMPARE(opened, (QStringList{"save " + documents, "save " + documents, "folder " + one, "save " + two}));
     }
 };
 

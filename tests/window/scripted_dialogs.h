@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "window/dialogs.h"
@@ -13,40 +14,48 @@ namespace user_export::testing {
 struct Shown {
     QString kind;  // "warning", "information", "error", "save", "folder"
     QString title;
-    QString text;   // message text, or the proposed file name of a save dialog
-    QString extra;  // save dialog: default suffix and file types
+    QString text;    // message text, or the proposed file name of a save dialog
+    QString extra;   // save dialog: default suffix and file types
+    QString folder;  // save and folder dialogs: the folder they open in
 };
 
 class ScriptedDialogs final : public Dialogs {
 public:
     void warning(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("warning"), title, text, {}});
+        record({QStringLiteral("warning"), title, text, {}, {}});
     }
     void information(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("information"), title, text, {}});
+        record({QStringLiteral("information"), title, text, {}, {}});
     }
     void error(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("error"), title, text, {}});
+        record({QStringLiteral("error"), title, text, {}, {}});
     }
-    std::optional<QString> save_file(QWidget*, const QString& title, const QString& proposed_name,
-                                     const QString& default_suffix, const QList<FileType>& types) override {
+    std::optional<QString> save_file(QWidget*, const QString& title, const QString& start_folder,
+                                     const QString& proposed_name, const QString& default_suffix,
+                                     const QList<FileType>& types) override {
         QString extra = default_suffix;
         for (const FileType& t : types) extra += QStringLiteral("|%1 %2").arg(t.label, t.pattern);
-        shown.push_back({QStringLiteral("save"), title, proposed_name, extra});
+        record({QStringLiteral("save"), title, proposed_name, extra, start_folder});
         return next_answer();
     }
-    std::optional<QString> choose_folder(QWidget*, const QString& title) override {
-        shown.push_back({QStringLiteral("folder"), title, {}, {}});
+    std::optional<QString> choose_folder(QWidget*, const QString& title, const QString& start_folder) override {
+        record({QStringLiteral("folder"), title, {}, {}, start_folder});
         return next_answer();
     }
 
     // Answers for the next save or folder dialogs; none left means the user cancels.
     std::deque<std::optional<QString>> answers;
     QList<Shown> shown;
+    // Called as each box or dialog opens, to look at the window behind it.
+    std::function<void(const Shown&)> on_shown;
 
     void clear() { shown.clear(); }
 
 private:
+    void record(const Shown& box) {
+        shown.push_back(box);
+        if (on_shown) on_shown(box);
+    }
     std::optional<QString> next_answer() {
         if (answers.empty()) return std::nullopt;
         auto a = answers.front();

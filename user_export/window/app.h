@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ public:
     QList<QPixmap> _photo_imgs;
     std::vector<PhotoEntry> _photo_data;
     bool _ph_pass_active = true;
+    // The screen area the photo viewer keeps within; none: the window's screen's.
+    std::optional<QRect> _viewer_area;
     // False while the preview does not show an export of the current selection and choices.
     bool _preview_built = false;
     // The text the preview shows, exactly as built; the view shares it rather than copying it.
@@ -81,6 +84,7 @@ public:
     QFrame* _main_frame = nullptr;
     QLabel* _lbl_user = nullptr;
     QPushButton* _logout_button = nullptr;
+    QLineEdit* _proj_filter = nullptr;
     QListWidget* _lb_proj = nullptr;
     QLabel* _lbl_proj_info = nullptr;
     QComboBox* _format_choice = nullptr;
@@ -106,10 +110,15 @@ private:
     void _login();
     void _logout();
     void _load_data();
+    void _reload_projects();
+    void _filter_projects();
     const shared::RcMapping* _get_rc_mapping() const;
     void _refresh_preview();
     void _set_preview(const QString& text);
     void _save();
+    // Where the next save or folder dialog opens: the folder last chosen in one of them
+    // during this session, at first the user's documents folder.
+    QString _start_folder() const;
 
     // The three choices of the control bar, as their drop-downs show them.
     QString _fmt_var = QStringLiteral("Human Readable");
@@ -139,6 +148,9 @@ private:
     LoadedSettings _settings;
     bool _imaging_ok = false;
     Dialogs* _dialogs = nullptr;
+    QString _last_folder;
+    // The status line after the last project load, shown again when the filter is emptied.
+    QString _loaded_status;
 };
 
 }  // namespace user_export

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextOption>
 #include <QVBoxLayout>
@@ -240,12 +241,22 @@ QWidget* App::_build_project_panel(QWidget* parent) {
     QVBoxLayout* col = column_of(panel);
 
     QLabel* heading = label(panel, QStringLiteral("PROJEKTE"), FG_LABEL, BG_CARD, ui_font(8, true));
+    heading->setToolTip(QStringLiteral("Projektliste neu laden (F5)"));
     heading->setContentsMargins(10, 10, 10, 4);
     col->addWidget(heading);
 
     QWidget* list_area = plain_area(panel, BG_CARD);
     auto* list_layout = new QVBoxLayout(list_area);
     list_layout->setContentsMargins(4, 0, 4, 8);
+    list_layout->setSpacing(4);
+    _proj_filter = new QLineEdit(list_area);
+    _proj_filter->setObjectName(QStringLiteral("project_filter"));
+    _proj_filter->setPlaceholderText(QStringLiteral("Filter…"));
+    _proj_filter->setToolTip(QStringLiteral("Projekte nach Namen filtern (Strg+F, Esc leert)"));
+    _proj_filter->setFont(UI_FONT());
+    _proj_filter->setFrame(false);
+    _proj_filter->setClearButtonEnabled(false);
+    list_layout->addWidget(_proj_filter);
     _lb_proj = new QListWidget(list_area);
     _lb_proj->setSelectionMode(QAbstractItemView::SingleSelection);
     _lb_proj->setFont(UI_FONT());
@@ -324,8 +335,10 @@ QWidget* App::_build_control_bar(QWidget* parent) {
     _unit_choice = unit;
     _id_format_choice = id_format;
     _save_button = new QPushButton(QStringLiteral("Speichern…"), row);
+    _save_button->setToolTip(QStringLiteral("Vorschau als Datei speichern (Strg+S)"));
     row->add_button(_save_button, 4, 4);
     _photos_button = new QPushButton(QStringLiteral("📷 Fotos…"), row);
+    _photos_button->setToolTip(QStringLiteral("Alle Fotos des Projekts herunterladen (Strg+Umschalt+F)"));
     row->add_button(_photos_button, 4, 0);
     return bar;
 }
@@ -411,11 +424,37 @@ void App::_bind() {
     connect(_save_button, &QPushButton::clicked, this, [this] { guarded("_save", [this] { _save(); }); });
     connect(_photos_button, &QPushButton::clicked, this,
             [this] { guarded("_download_photos", [this] { _download_photos(); }); });
+
+    // Each key works only while the control it stands for is shown and enabled: a
+    // shortcut belongs to that widget.
+    const auto key = [this](QWidget* owner, const QKeySequence& keys, const char* name, void (App::*handler)()) {
+        auto* shortcut = new QShortcut(keys, owner);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, name, handler] { guarded(name, [&] { (this->*handler)(); }); });
+    };
+    key(_save_button, QKeySequence(Qt::CTRL | Qt::Key_S), "_save", &App::_save);
+    key(_photos_button, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), "_download_photos", &App::_download_photos);
+    key(_lb_proj, QKeySequence(Qt::Key_F5), "_reload_projects", &App::_reload_projects);
+
+    connect(_proj_filter, &QLineEdit::textChanged, this,
+            [this] { guarded("_filter_projects", [this] { _filter_projects(); }); });
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), _proj_filter);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        _proj_filter->setFocus(Qt::ShortcutFocusReason);
+        _proj_filter->selectAll();
+    });
+    _proj_filter->installEventFilter(this);  // Escape empties it
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _root && event->type() == QEvent::Resize) {
         _place_login_card();
+    } else if (watched == _proj_filter && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        _proj_filter->clear();
+        return true;
     } else if (watched == _e_user || watched == _e_pass) {
         auto* entry = static_cast<QLineEdit*>(watched);
         const QString& placeholder = entry == _e_user ? kUserPlaceholder : kPassPlaceholder;

@@ -30,9 +30,10 @@ void NativeDialogs::error(QWidget* parent, const QString& title, const QString& 
     show_box(parent, QMessageBox::Critical, title, text);
 }
 
-std::optional<QString> NativeDialogs::save_file(QWidget* parent, const QString& title, const QString& proposed_name,
-                                                const QString& default_suffix, const QList<FileType>& types) {
-    QFileDialog dialog(parent, title);
+std::optional<QString> NativeDialogs::save_file(QWidget* parent, const QString& title, const QString& start_folder,
+                                                const QString& proposed_name, const QString& default_suffix,
+                                                const QList<FileType>& types) {
+    QFileDialog dialog(parent, title, start_folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The dialog appends this to a name typed without an extension.
@@ -45,8 +46,9 @@ std::optional<QString> NativeDialogs::save_file(QWidget* parent, const QString& 
     return dialog.selectedFiles().first();
 }
 
-std::optional<QString> NativeDialogs::choose_folder(QWidget* parent, const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+std::optional<QString> NativeDialogs::choose_folder(QWidget* parent, const QString& title,
+                                                    const QString& start_folder) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, start_folder);
     if (folder.isEmpty()) return std::nullopt;
     return folder;
 }

@@ -21,10 +21,12 @@ public:
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // The chosen path, or none when the user cancelled.
-    virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& proposed_name,
-                                             const QString& default_suffix, const QList<FileType>& types) = 0;
-    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
+    // The chosen path, or none when the user cancelled. Both dialogs open in `start_folder`.
+    virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& start_folder,
+                                             const QString& proposed_name, const QString& default_suffix,
+                                             const QList<FileType>& types) = 0;
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                                 const QString& start_folder) = 0;
 };
 
 // The platform's own boxes and dialogs.
@@ -33,9 +35,10 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
-    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& proposed_name,
-                                     const QString& default_suffix, const QList<FileType>& types) override;
-    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& start_folder,
+                                     const QString& proposed_name, const QString& default_suffix,
+                                     const QList<FileType>& types) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title, const QString& start_folder) override;
 };
 
 }  // namespace user_export

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -132,6 +133,135 @@ std::optional<DecodePlan> plan_decode(std::string_view bytes, int max_width, int
     return plan_of(header.get(), bytes, max_width, max_height);
 }
 
+namespace {
+
+// `image` as 8-bit sRGB pixels in a QImage of its own; none when that fails.
+std::optional<QImage> to_qimage(VipsImage* image) {
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(image, &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr srgb(converted);
+    VipsImage* cast = nullptr;
+    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr pixels(cast);
+    const int bands = vips_image_get_bands(pixels.get());
+    if (bands != 3 && bands != 4) return std::nullopt;
+    size_t size = 0;
+    void* memory = vips_image_write_to_memory(pixels.get(), &size);
+    if (memory == nullptr) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    const int width = vips_image_get_width(pixels.get());
+    const int height = vips_image_get_height(pixels.get());
+    const QImage view(static_cast<const uchar*>(memory), width, height, width * bands,
+                      bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    QImage result = view.copy();
+    g_free(memory);
+    if (result.isNull()) return std::nullopt;
+    return result;
+}
+
+}  // namespace
+
+std::optional<QSize> photo_size(std::string_view bytes) {
+    if (bytes.empty()) return std::nullopt;
+    const ImagePtr header = read_header(bytes);
+    if (!header) return std::nullopt;
+    return QSize(vips_image_get_width(header.get()), vips_image_get_height(header.get()));
+}
+
+std::optional<QImage> decode_region(std::string_view bytes, const QRect& region, int shrink) {
+    if (bytes.empty() || region.isEmpty()) return std::nullopt;
+    const ImagePtr header = read_header(bytes);
+    if (!header) return std::nullopt;
+    const QRect whole(0, 0, vips_image_get_width(header.get()), vips_image_get_height(header.get()));
+    const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    const bool jpeg = found != nullptr && std::string_view(found).rfind("VipsForeignLoadJpeg", 0) == 0;
+    if (!jpeg) shrink = 1;
+    if (shrink != 1 && shrink != 2 && shrink != 4 && shrink != 8) return std::nullopt;
+    // The region in the pixels of the shrunk photo, inside it.
+    const QRect shrunk_whole(0, 0, (whole.width() + shrink - 1) / shrink, (whole.height() + shrink - 1) / shrink);
+    const QRect part = QRect(region.left() / shrink, region.top() / shrink, (region.width() + shrink - 1) / shrink,
+                             (region.height() + shrink - 1) / shrink)
+                           .intersected(shrunk_whole);
+    if (part.isEmpty()) return std::nullopt;
+
+    // What is held: a JPEG read row by row holds the part (and a progressive one every
+    // coefficient, as decode_shrunk counts it); any other format the whole photo.
+    const auto full = plan_decode(bytes, whole.width(), whole.height());
+    if (!full) return std::nullopt;
+    DecodePlan plan = *full;
+    if (jpeg) {
+        const double bands = vips_image_get_bands(header.get());
+        const double part_pixels = double(part.width()) * part.height();
+        int interlaced = 0;
+        if (vips_image_get_typeof(header.get(), "interlaced") != 0) {
+            vips_image_get_int(header.get(), "interlaced", &interlaced);
+        }
+        const double pixels = double(whole.width()) * whole.height();
+        const double memory = part_pixels * bands + (interlaced != 0 ? pixels * jpeg_samples(header.get()) * 2 : 0.0);
+        plan.decoded_pixels = static_cast<long long>(std::min(part_pixels, 1e18));
+        plan.memory_bytes = static_cast<long long>(std::min(memory, 1e18));
+    }
+    if (!plan.within_bounds()) return std::nullopt;
+
+    ImagePtr loaded(shrink > 1 ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                            VIPS_ACCESS_SEQUENTIAL, "shrink", shrink, nullptr)
+                               : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                            VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!loaded) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    // The loader may round the shrunk size the other way: stay inside what it gives.
+    const QRect inside = part.intersected(QRect(0, 0, vips_image_get_width(loaded.get()),
+                                                vips_image_get_height(loaded.get())));
+    if (inside.isEmpty()) return std::nullopt;
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(loaded.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr srgb(converted);
+    VipsImage* cast = nullptr;
+    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr pixels(cast);
+    const int bands = vips_image_get_bands(pixels.get());
+    if (bands != 3 && bands != 4) return std::nullopt;
+    QImage result(inside.size(), bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (result.isNull()) return std::nullopt;
+
+    // Read from the top in thin strips, as the loader delivers rows: a crop asked for
+    // in one piece made libvips keep every row above it, the whole photo at the far
+    // corner. Only the rows of the part are kept.
+    struct RegionUnref {
+        void operator()(VipsRegion* region) const { g_object_unref(region); }
+    };
+    const std::unique_ptr<VipsRegion, RegionUnref> strip(vips_region_new(pixels.get()));
+    constexpr int kStripRows = 64;
+    for (int top = 0; top <= inside.bottom(); top += kStripRows) {
+        VipsRect rows{inside.left(), top, inside.width(), std::min(kStripRows, inside.bottom() + 1 - top)};
+        if (vips_region_prepare(strip.get(), &rows) != 0) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        for (int y = std::max(top, inside.top()); y < top + rows.height; ++y) {
+            std::memcpy(result.scanLine(y - inside.top()), VIPS_REGION_ADDR(strip.get(), inside.left(), y),
+                        std::size_t(inside.width()) * bands);
+        }
+    }
+    return result;
+}
+
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {
     const auto plan = plan_decode(bytes, max_width, max_height);
     if (!plan || !plan->within_bounds()) return std::nullopt;
@@ -155,36 +285,7 @@ std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int m
         return std::nullopt;
     }
     ImagePtr thumb(raw);
-
-    VipsImage* converted = nullptr;
-    if (vips_colourspace(thumb.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    ImagePtr srgb(converted);
-    VipsImage* cast = nullptr;
-    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    ImagePtr pixels(cast);
-
-    const int bands = vips_image_get_bands(pixels.get());
-    if (bands != 3 && bands != 4) return std::nullopt;
-    size_t size = 0;
-    void* memory = vips_image_write_to_memory(pixels.get(), &size);
-    if (memory == nullptr) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    const int width = vips_image_get_width(pixels.get());
-    const int height = vips_image_get_height(pixels.get());
-    const QImage view(static_cast<const uchar*>(memory), width, height, width * bands,
-                      bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    QImage image = view.copy();
-    g_free(memory);
-    if (image.isNull()) return std::nullopt;
-    return image;
+    return to_qimage(thumb.get());
 }
 
 void leave_decoding_thread() { vips_thread_shutdown(); }

@@ -2,6 +2,8 @@
 // Decoding downloaded photos with libvips: shrink-on-load, Lanczos, never enlarged.
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <optional>
 #include <string_view>
 
@@ -37,6 +39,16 @@ std::optional<DecodePlan> plan_decode(std::string_view bytes, int max_width, int
 // ratio kept, as sRGB. Orientation metadata is not applied. None when it does not decode
 // or its decode would exceed the bounds above.
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height);
+
+// The photo's size as its header states it; none when the header cannot be read.
+std::optional<QSize> photo_size(std::string_view bytes);
+
+// The part `region` of the photo (in its own pixels), decoded at 1/`shrink` of its size:
+// a JPEG is shrunk while loading (`shrink` 1, 2, 4 or 8) and read row by row, so only the
+// region is held, however large the photo; other formats decode whole at full size (shrink
+// ignored). Within the same bounds as decode_shrunk, counted for what is held; none when
+// it does not decode or would exceed them.
+std::optional<QImage> decode_region(std::string_view bytes, const QRect& region, int shrink);
 
 // To be called by a thread of our own that decoded photos, before it ends: libvips keeps
 // data per thread that it frees only then.

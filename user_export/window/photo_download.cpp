@@ -39,8 +39,9 @@ void App::_download_photos() {
         _dialogs->warning(this, QStringLiteral("Kein Projekt"), QStringLiteral("Bitte zuerst ein Projekt auswählen."));
         return;
     }
-    const auto chosen = _dialogs->choose_folder(this, QStringLiteral("Zielordner für Fotos wählen"));
+    const auto chosen = _dialogs->choose_folder(this, QStringLiteral("Zielordner für Fotos wählen"), _start_folder());
     if (!chosen || chosen->isEmpty()) return;
+    _last_folder = QDir(*chosen).absolutePath();
 
     const QString folder = QDir::toNativeSeparators(QDir(*chosen).filePath(QStringLiteral("fotos")));
     if (const QString failure = make_folder(folder); !failure.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "window/app.h"
+#include "window/elided_label.h"
 #include "window/failure_text.h"
 #include "window/handler_guard.h"
 #include "window/photo_decoding.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kThumbWidth = 130;
 constexpr int kThumbHeight = 97;
-constexpr int kViewerWidth = 900;
-constexpr int kViewerHeight = 700;
 
 class PhotoThumb : public QLabel {
 public:
@@ -70,10 +69,10 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
     picture->setStyleSheet(colours(BG_CODE));
     col->addWidget(picture);
 
-    auto* caption = new QLabel(file_name.left(16), cell);
-    caption->setTextFormat(Qt::PlainText);
+    auto* caption = new ElidedLabel(file_name, cell);
     caption->setStyleSheet(colours(BG_CODE, FG_SUB));
     caption->setFont(ui_font(7));
+    caption->setFixedWidth(kThumbWidth);
     col->addWidget(caption);
 
     cell->ensurePolished();  // styled now, not at first paint, which a replaced strip never sees
@@ -150,10 +149,11 @@ void App::_load_proj_photos(const QString& proj_name) {
 
 void App::_open_photo_popup(int index) {
     if (!_imaging_ok || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return;
-    const PhotoEntry& entry = _photo_data[static_cast<std::size_t>(index)];
-    const auto image = decode_shrunk(entry.bytes, kViewerWidth, kViewerHeight);
-    if (!image) throw std::runtime_error("Foto " + entry.file_name.toStdString() + " lässt sich nicht dekodieren");
-    auto* viewer = new PhotoViewer(this, *image, entry.file_name);
+    std::vector<ViewerPhoto> photos;
+    photos.reserve(_photo_data.size());
+    for (const PhotoEntry& entry : _photo_data) photos.push_back({entry.bytes, entry.file_name});
+    // The viewer is modal: the strip, and the bytes it reads, stay as they are while it is open.
+    auto* viewer = new PhotoViewer(this, std::move(photos), index, _viewer_area.value_or(QRect()));
     viewer->show();
     viewer->activateWindow();
     viewer->setFocus(Qt::ActiveWindowFocusReason);

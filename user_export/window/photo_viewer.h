@@ -1,22 +1,66 @@
 #pragma once
-// The modal window that shows one photo, shrunk to fit 900 × 700.
+// The modal window that shows the strip's photos one at a time: fitted into at most
+// 900 × 700 and into the screen, zoomed and panned in its ZoomView, stepped with ← / →.
 
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <string_view>
+#include <vector>
+
+class QPushButton;
 
 namespace user_export {
+
+class ElidedLabel;
+class ZoomView;
+
+// One photo as the viewer reads it; the bytes stay with the caller while the viewer is open.
+struct ViewerPhoto {
+    std::string_view bytes;
+    QString file_name;
+};
 
 class PhotoViewer : public QDialog {
     Q_OBJECT
 
 public:
+    // Shows photos[index]; `available` is the screen area the window must stay within
+    // (empty: that of the owner's screen). Throws when the photo does not decode.
+    PhotoViewer(QWidget* owner, std::vector<ViewerPhoto> photos, int index, const QRect& available = {});
+    // One photo already decoded, without zoom beyond its pixels.
     PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name);
 
-    QPixmap _photo;  // released with the viewer
+    void show_photo(int index);
+    void step(int by) { show_photo(_index + by); }
+    int index() const { return _index; }
+    ZoomView* zoom_view() const { return _zoom; }
+
+    QPixmap _photo;  // the fitted photo, released with the viewer
+
+    static constexpr int kMaxWidth = 900;
+    static constexpr int kMaxHeight = 700;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void show_image(const QImage& fitted, const QSize& full_size, std::string_view bytes, const QString& name);
+    void update_title();
+    QSize photo_box() const;
+
+    std::vector<ViewerPhoto> _photos;
+    int _index = 0;
+    QRect _available;
+    QString _name;
+    ZoomView* _zoom = nullptr;
+    ElidedLabel* _caption = nullptr;
+    QPushButton* _previous = nullptr;
+    QPushButton* _next = nullptr;
+    QPushButton* _close = nullptr;
 };
 
 }  // namespace user_export

@@ -1,6 +1,7 @@
 // Loading the projects after sign-in, the project list and the preview.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "window/dialogs.h"
 #include "window/failure_text.h"
 #include "window/memory_tuning.h"
+#include "window/project_filter.h"
 #include "window/service_wait.h"
 
 namespace user_export {
@@ -29,27 +31,62 @@ void App::_load_data() {
             total += record.rows.size();
             names.push_back(name);
         }
-        _status->setText(
-            QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(_projects.size()).arg(total));
+        _loaded_status =
+            QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(_projects.size()).arg(total);
+        _status->setText(_loaded_status);
 
         // UTF-8 byte order is code point order: capitals first, umlauts after z.
         std::sort(names.begin(), names.end());
+        // A reload stays on the project selected before, while it is still there.
+        const auto kept = _sel_proj ? std::lower_bound(names.begin(), names.end(), _sel_proj->toStdString())
+                                    : names.end();
+        const int row = kept != names.end() && *kept == _sel_proj->toStdString()
+                            ? static_cast<int>(kept - names.begin())
+                            : 0;
         {
             const QSignalBlocker quiet(_lb_proj);
             _lb_proj->clear();
             for (const std::string& name : names) _lb_proj->addItem(QString::fromStdString(name));
         }
+        if (!_proj_filter->text().isEmpty()) _filter_projects();
         if (!names.empty()) {
             {
                 const QSignalBlocker quiet(_lb_proj);
-                _lb_proj->setCurrentRow(0);
+                _lb_proj->setCurrentRow(row);
             }
             _on_proj_select();
+        } else if (_sel_proj) {
+            // Reloaded, and the list came back empty: nothing of the old selection stays.
+            _sel_proj.reset();
+            _refresh_preview();
+            _clear_photo_cells();
+            _photo_imgs.clear();
+            _photo_data.clear();
+            _lbl_photo_count->clear();
         }
         release_freed_memory();
     } catch (const std::exception& e) {
         _status->setText(status_failure(e));
         _dialogs->error(this, QStringLiteral("Fehler"), QString::fromStdString(e.what()));
+    }
+}
+
+// The sign-in stays; the projects are read anew.
+void App::_reload_projects() {
+    if (!_signed_in()) return;
+    _status->setText(QStringLiteral("Lade Projekte…"));
+    _flush_display();
+    _load_data();
+}
+
+// Typing narrows the list; nothing is loaded and the selection stays. A selected project
+// that no longer matches stays selected (and in the preview) until another is chosen.
+void App::_filter_projects() {
+    const QString text = _proj_filter->text();
+    const int shown = show_matching(_lb_proj, text);
+    _status->setText(text.isEmpty() ? _loaded_status : filtered_count_text(shown, _lb_proj->count()));
+    if (QListWidgetItem* current = _lb_proj->currentItem(); current && !current->isHidden()) {
+        _lb_proj->scrollToItem(current);
     }
 }
 
@@ -67,6 +104,12 @@ void App::_on_proj_select() {
     }
     _lbl_proj_info->setText(info);
 
+    // The previous project's photos go before anything else is shown: a box about this
+    // project must not stand in front of another project's strip.
+    _clear_photo_cells();
+    _photo_imgs.clear();
+    _photo_data.clear();
+    _lbl_photo_count->clear();
     _refresh_preview();
     _load_proj_photos(name);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 
 #include "window/app.h"
 #include "window/dialogs.h"
@@ -10,6 +11,11 @@
 #include "window/whole_file.h"
 
 namespace user_export {
+
+QString App::_start_folder() const {
+    // Not the program's working folder, which is wherever it was started from.
+    return _last_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : _last_folder;
+}
 
 void App::_save() {
     if (!_sel_proj || _sel_proj->isEmpty()) {
@@ -29,9 +35,10 @@ void App::_save() {
     const QString proposed = proposed_export_name(*_sel_proj, _username.value_or(QString()), report, _unit_var,
                                                   _id_var == QLatin1String("ID RealityCapture"));
 
-    const auto path = _dialogs->save_file(this, QStringLiteral("Datei speichern"), proposed, suffix,
+    const auto path = _dialogs->save_file(this, QStringLiteral("Datei speichern"), _start_folder(), proposed, suffix,
                                           {own, FileType{QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (!path || path->isEmpty()) return;
+    _last_folder = QFileInfo(*path).absolutePath();
 
     const QByteArray utf8 = export_file_bytes(_preview_text);
     const QString failure = write_whole_file(*path, std::string_view(utf8.constData(), std::size_t(utf8.size())));

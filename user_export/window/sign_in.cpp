@@ -83,6 +83,11 @@ void App::_logout() {
         const QSignalBlocker quiet(_lb_proj);
         _lb_proj->clear();
     }
+    {
+        const QSignalBlocker quiet(_proj_filter);
+        _proj_filter->clear();
+    }
+    _loaded_status.clear();
     _photo_imgs.clear();
     _clear_photo_cells();
     _photo_data.clear();

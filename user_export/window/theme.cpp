@@ -57,7 +57,10 @@ void paint(QWidget* widget, const QString& background, const QString& foreground
 
 QString build_style_sheet() {
     register_theme_resources();
-    // Object names select the few widgets whose look differs from their kind's.
+    // Object names select the few widgets whose look differs from their kind's. Every
+    // list, also those of Qt's file dialogs and completers, and every popup menu draws on
+    // the dark background: the light text on a light platform background could not be
+    // read. Disabled entries are dimmed.
     return QStringLiteral(R"(
 QWidget { color: %FG_MAIN%; }
 QMainWindow, QDialog { background-color: %BG_BASE%; }
@@ -68,6 +71,7 @@ QPushButton {
   border: 0px; padding: 6px 10px;
 }
 QPushButton:hover { background-color: %ACCENT_HV%; }
+QPushButton:disabled { background-color: %BG_INPUT%; color: %FG_SUB%; }
 
 QComboBox {
   background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%;
@@ -87,6 +91,14 @@ QLineEdit {
   lineedit-password-character: 42;
 }
 QLineEdit:focus { border: 1px solid %ACCENT%; }
+QLineEdit:disabled { color: %FG_SUB%; }
+
+QAbstractItemView {
+  background-color: %BG_INPUT%; color: %FG_MAIN%; alternate-background-color: %BG_PANEL%;
+  border: 1px solid %BORDER%; selection-background-color: %ACCENT%; selection-color: %SELECTED_TEXT%;
+}
+QAbstractItemView:disabled { color: %FG_SUB%; }
+QHeaderView::section { background-color: %BG_PANEL%; color: %FG_LABEL%; border: 0px; padding: 3px 6px; }
 
 QListWidget {
   background-color: %BG_INPUT%; color: %FG_MAIN%; border: 0px; outline: 0px;
@@ -123,6 +135,20 @@ QScrollBar::right-arrow { image: url(:/arrows/right.png); width: 9px; height: 9p
 
 QMessageBox { background-color: %BG_CARD%; }
 QMessageBox QLabel { color: %FG_MAIN%; }
+
+QMenu { background-color: %BG_PANEL%; color: %FG_MAIN%; border: 1px solid %BORDER%; padding: 2px 0px; }
+QMenu::item { background-color: transparent; padding: 4px 24px 4px 16px; }
+QMenu::item:selected { background-color: %ACCENT%; color: %SELECTED_TEXT%; }
+QMenu::item:disabled { color: %FG_SUB%; }
+QMenu::item:disabled:selected { background-color: %BG_INPUT%; color: %FG_SUB%; }
+QMenu::separator { height: 1px; background-color: %BORDER%; margin: 3px 8px; }
+
+QFileDialog { background-color: %BG_CARD%; }
+QToolButton { background-color: %BG_INPUT%; color: %FG_MAIN%; border: 1px solid %BORDER%; padding: 2px; }
+QToolButton:hover { border: 1px solid %ACCENT%; }
+QToolButton:disabled { background-color: %BG_CARD%; color: %FG_SUB%; }
+QCheckBox, QRadioButton { color: %FG_MAIN%; }
+QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled { color: %FG_SUB%; }
 )")
         .replace(QStringLiteral("%BG_BASE%"), BG_BASE)
         .replace(QStringLiteral("%BG_CARD%"), BG_CARD)
@@ -131,6 +157,7 @@ QMessageBox QLabel { color: %FG_MAIN%; }
         .replace(QStringLiteral("%BG_CODE%"), BG_CODE)
         .replace(QStringLiteral("%FG_MAIN%"), FG_MAIN)
         .replace(QStringLiteral("%FG_SUB%"), FG_SUB)
+        .replace(QStringLiteral("%FG_LABEL%"), FG_LABEL)
         .replace(QStringLiteral("%ACCENT_HV%"), ACCENT_HV)
         .replace(QStringLiteral("%ACCENT%"), ACCENT)
         .replace(QStringLiteral("%BORDER%"), BORDER)

@@ -1,0 +1,102 @@
+// The keys of the main screen: each does what its control does, and only where that
+// control could be used.
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include "window_fixture.h"
+
+using namespace window_testing;
+using user_export::App;
+
+namespace {
+
+json two_projects() { return json::array({halle3_doc(), project_doc("Nord", json::object())}); }
+
+}  // namespace
+
+class ShortcutsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Window> w;
+
+    void press(const QKeySequence& keys) {
+        QVERIFY(QTest::qWaitForWindowActive(w->app.get()));
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(w->app.get(), combination.key(), combination.keyboardModifiers());
+    }
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>();
+        backend->add_user(kUser, kUid, kPassword, two_projects());
+        w = open_window(*backend);
+        w->app->activateWindow();
+    }
+    void cleanup() {
+        w.reset();
+        backend.reset();
+    }
+
+    void keys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("action");  // what the key does on the main screen
+        QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << "save";
+        QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F) << "folder";
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "reload";
+    }
+    void keys() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, action);
+        App& app = *w->app;
+        const auto effect = [&] {
+            if (action == QLatin1String("reload")) return QStringLiteral("reload %1").arg(app._lb_proj->count());
+            QStringList kinds;
+            for (const auto& shown : w->dialogs.shown) kinds << shown.kind;
+            return kinds.join(QLatin1Char(' '));
+        };
+        const QString before = effect();
+
+        // On the sign-in card none of them does anything.
+        press(keys);
+        QCOMPARE(effect(), before);
+
+        sign_in(app, kUser, kPassword);
+        app._lb_proj->setCurrentRow(1);
+        backend->server.set_projects(kUid, json::array({halle3_doc(), project_doc("Neu", json::object()),
+                                                        project_doc("Nord", json::object())}));
+        const QString signed_in = effect();
+        press(keys);
+        if (action == QLatin1String("reload")) {
+            QCOMPARE(effect(), QStringLiteral("reload 3"));
+            // Still signed in as before, still on the project chosen.
+            QCOMPARE(app._lbl_user->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
+            QCOMPARE(*app._sel_proj, QStringLiteral("Nord"));
+            QCOMPARE(app._lb_proj->currentItem()->text(), QStringLiteral("Nord"));
+        } else {
+            QCOMPARE(effect(), QStringList({signed_in, action}).join(QLatin1Char(' ')).trimmed());
+        }
+    }
+
+    // A disabled button's key is dead too.
+    void disabled_button_takes_no_key() {
+        sign_in(*w->app, kUser, kPassword);
+        w->dialogs.clear();
+        w->app->_save_button->setEnabled(false);
+        w->app->_photos_button->setEnabled(false);
+        press(QKeySequence(Qt::CTRL | Qt::Key_S));
+        press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QVERIFY(w->dialogs.shown.isEmpty());
+    }
+
+    void tooltips_name_the_keys() {
+        QVERIFY(w->app->_save_button->toolTip().contains(QStringLiteral("(Strg+S)")));
+        QVERIFY(w->app->_photos_button->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
+    }
+};
+
+QTEST_MAIN(ShortcutsTest)
+#include "shortcuts_test.moc"
