@@ -17,6 +17,7 @@ QString usage_text() {
         "                          [--project NAME]... [--exclude NAME]... [--out ORDNER] [--photos]\n"
         "                          [--combined] [--quiet]\n"
         "       user_export_batch --user NAME --list\n"
+        "       user_export_batch --version\n"
         "\n"
         "Exportiert die Projekte eines Kontos so, wie das Fenster sie speichert: je Projekt eine\n"
         "Datei unter dem Namen, den das Fenster vorschlägt.\n"
