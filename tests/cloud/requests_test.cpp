@@ -288,10 +288,20 @@ TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
     EXPECT_EQ(r["body_base64"], "");
 }
 
-TEST_F(Requests, LoadProjectsEmptyFor404AndForNoDocuments) {
+// A 404 means no such cloud project: an error naming the setting, not an empty account.
+// A user without projects gets a reply without documents, and an empty map.
+TEST_F(Requests, LoadProjectsNamesAnUnknownProjectAndIsEmptyWithoutDocuments) {
     auto unknown = settings();
     unknown.PROJECT_ID = "kein-projekt";
-    EXPECT_TRUE(cloud::load_projects(unknown, kUid, token).empty());
+    try {
+        cloud::load_projects(unknown, kUid, token);
+        FAIL() << "an unknown project taken for an empty account";
+    } catch (const cloud::ServiceRefusal& e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_EQ(e.setting(), "project_id");
+        EXPECT_STREQ(e.what(),
+                     "Dokumentenspeicher: Projekt-ID „kein-projekt“ nicht gefunden – Einstellung project_id prüfen.");
+    }
 
     std::filesystem::remove(server->data() / "firestore/demo-project/users" / kUid / "projects.json");
     EXPECT_TRUE(cloud::load_projects(settings(), kUid, token).empty());

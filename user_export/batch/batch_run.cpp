@@ -194,6 +194,10 @@ int BatchRun::run() {
     shared::ProjectMap projects;
     try {
         projects = cloud::load_projects(session_);
+    } catch (const cloud::ServiceRefusal& e) {
+        progress_.always(failure_text(e));
+        // A setting to correct is no passing failure: the run is refused as a whole.
+        return e.setting().empty() ? kSomeFailed : kRefused;
     } catch (const std::exception& e) {
         progress_.always(failure_text(e));
         return kSomeFailed;

@@ -35,4 +35,10 @@ std::string http_message(long status) {
 HttpError::HttpError(long status, std::string body)
     : ServiceError(http_message(status)), status_(status), body_(std::move(body)) {}
 
+HttpError::HttpError(long status, std::string body, const std::string& message)
+    : ServiceError(message), status_(status), body_(std::move(body)) {}
+
+ServiceRefusal::ServiceRefusal(long status, std::string body, const std::string& message, std::string setting)
+    : HttpError(status, std::move(body), message), setting_(std::move(setting)) {}
+
 }  // namespace cloud

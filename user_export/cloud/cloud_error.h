@@ -20,9 +20,24 @@ public:
     long status() const { return status_; }
     const std::string& body() const { return body_; }  // bytes as sent
 
+protected:
+    HttpError(long status, std::string body, const std::string& message);
+
 private:
     long status_;
     std::string body_;
+};
+
+// A refusal worded for the user: what the service refused and what to do about it.
+// `setting()` names the setting to check ("project_id", "api_key"), empty when the
+// remedy lies elsewhere.
+class ServiceRefusal : public HttpError {
+public:
+    ServiceRefusal(long status, std::string body, const std::string& message, std::string setting = {});
+    const std::string& setting() const { return setting_; }
+
+private:
+    std::string setting_;
 };
 
 }  // namespace cloud
