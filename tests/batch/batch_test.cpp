@@ -474,6 +474,8 @@ private Q_SLOTS:
     void wrong_setting_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
+        QTest::newRow("api_key") << "api_key"
+                                 << "Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen.";
         QTest::newRow("project_id") << "project_id"
                                     << "Fehler: Dokumentenspeicher: Projekt-ID „demo-projekt“ nicht gefunden – "
                                        "Einstellung project_id prüfen.";

@@ -27,7 +27,6 @@
 #include "window/failure_text.h"
 #include "window/photo_file_names.h"
 #include "window/settings_file.h"
-#include "window/sign_in_refusal.h"
 #include "window/whole_file.h"
 
 namespace user_export::batch {
@@ -361,11 +360,13 @@ int run(int argc, char** argv) {
     try {
         session = std::make_unique<cloud::Session>(*settings.settings,
                                                    cloud::login_firebase(*settings.settings, user, *source.password));
+    } catch (const cloud::ServiceRefusal& e) {
+        forget_password(*source.password);
+        say(error_text(e));
+        return kRefused;
     } catch (const cloud::HttpError& e) {
         forget_password(*source.password);
-        const auto code = cloud::sign_in_refusal_code(e.body());
-        say(plain_text(code ? refusal_text(*code) : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())),
-                       1000));
+        say(QStringLiteral("Fehler: %1").arg(error_text(e)));
         return kRefused;
     } catch (const cloud::ServiceError& e) {
         forget_password(*source.password);

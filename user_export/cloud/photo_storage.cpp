@@ -3,6 +3,7 @@
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
+#include "cloud/service_refusal.h"
 #include "cloud/storage_request.h"
 #include "cloud/url_target.h"
 
@@ -71,7 +72,7 @@ std::string object_media_url(const CloudSettings& settings, const std::string& o
 
 HttpResponse checked_storage_reply(HttpResponse response) {
     if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body));
+        throw_refusal(RefusingService::storage, response.status, std::move(response.body));
     }
     return response;
 }

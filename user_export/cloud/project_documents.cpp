@@ -4,6 +4,7 @@
 #include "cloud/listing_pages.h"
 #include "cloud/listing_reader.h"
 #include "cloud/quoted_text.h"
+#include "cloud/service_refusal.h"
 
 namespace cloud {
 
@@ -27,6 +28,8 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
                             first_page = false;
                             return next;
                         });
+    } catch (const ServiceRefusal&) {
+        throw;  // the renewal's, already in words
     } catch (const HttpError& e) {
         // A user without projects gets an empty listing; a 404 says that the cloud project
         // or its database does not exist: a mistyped project_id, or a store never set up.
@@ -37,7 +40,7 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
                                      " nicht gefunden – Einstellung project_id prüfen.",
                                  "project_id");
         }
-        throw;
+        throw_refusal(RefusingService::documents, e.status(), e.body());
     }
     return projects;
 }
