@@ -406,8 +406,9 @@ private Q_SLOTS:
         row("projects / wrong shape", ProjectList, WrongShape, "Fehler: " + bad_documents, project_error(bad_documents),
             "", untouched);
 
-        // Photo listing of the strip: a failed listing looks like a project without photos.
-        const QString unavailable = "Keine Fotos";
+        // Photo listing of the strip: a failed listing is not taken for a project without
+        // photos; the status line says why (checked in faults()).
+        const QString unavailable = "Fotos nicht abrufbar";
         row("strip listing / refused", StripList, Refused, unavailable, "", "", untouched);
         row("strip listing / stall", StripList, Stall, "3 Foto(s)", "", abc, untouched);
         row("strip listing / dropped", StripList, Dropped, unavailable, "", "", untouched);
@@ -516,6 +517,10 @@ private Q_SLOTS:
                 .replace("{path}", QDir::toNativeSeparators(path));
         };
         QCOMPARE(seen(k), fill(shown));
+        if (k == StripList && shown == QStringLiteral("Fotos nicht abrufbar")) {
+            // Why, in the status line, as the failure's text (exact ones in photo_strip_test).
+            QVERIFY2(app()._status->text().startsWith(QStringLiteral("Fehler: ")), qPrintable(app()._status->text()));
+        }
         QCOMPARE(message_boxes(w->dialogs), fill(box));
         if (k == StripList || k == StripPhoto) {
             QCOMPARE(strip_names().join(' '), strip);
