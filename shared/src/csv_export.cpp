@@ -42,7 +42,7 @@ void quote_appended_if_needed(std::string& out, std::size_t start) {
 
 void append_number(std::string& out, std::optional<double> v) {
     out += ';';
-    if (v) append_general(out, *v, 6);
+    if (v) append_coordinate(out, *v);
 }
 
 void append_gps(std::string& out, const FieldValue& v, std::string_view column, int decimals, const PointRow& row) {
@@ -110,8 +110,10 @@ void append_section(std::string& out, const std::string& name, const ProjectReco
 std::size_t estimated_size(const ProjectMap& projects) {
     std::size_t size = 0;
     for (const auto& [name, record] : projects) {
-        // An ID, three coordinates of up to 12 characters, GPS values and a family.
-        size += 160 + 2 * name.size() + record.rows.size() * 80;
+        // An ID, three coordinates of up to 14 characters (all their digits, four decimals
+        // in mm), GPS values and a family: an estimate too small would make the text grow
+        // by doubling, holding it twice for a moment.
+        size += 160 + 2 * name.size() + record.rows.size() * 96;
     }
     return size;
 }

@@ -1,5 +1,6 @@
 #include "shared/number_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -172,6 +173,35 @@ char* write_general(char* buf, double v, int precision) {
     return std::to_chars(buf, buf + kBufferSize, v, std::chars_format::general, precision).ptr;
 }
 
+char* write_coordinate(char* buf, double v) {
+    if (!std::isfinite(v)) return write_special(buf, v);
+    const double magnitude = std::fabs(v);
+    if (magnitude < 1e-10) {
+        char* out = buf;
+        if (std::signbit(v)) *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    // Four decimals reach six significant digits from 10 upwards; below, the decimal
+    // exponent of the value rounded to six digits decides how many more are needed.
+    int decimals = 4;
+    if (magnitude < 10.0) {
+        char scientific[32];
+        auto written = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                     std::chars_format::scientific, 5);
+        const char* exponent_start = std::find(scientific, written.ptr, 'e') + 1;
+        if (*exponent_start == '+') ++exponent_start;
+        int exponent = 0;
+        std::from_chars(exponent_start, written.ptr, exponent);
+        decimals = std::max(4, 5 - exponent);
+    }
+    char* end = write_fixed(buf, v, decimals);
+    // Trailing zeros after the point go, and then a bare point.
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    return end;
+}
+
 }  // namespace number_chars
 
 void append_fixed(std::string& out, double v, int decimals) {
@@ -184,6 +214,11 @@ void append_general(std::string& out, double v, int precision) {
     out.append(buf, number_chars::write_general(buf, v, precision));
 }
 
+void append_coordinate(std::string& out, double v) {
+    char buf[number_chars::kBufferSize];
+    out.append(buf, number_chars::write_coordinate(buf, v));
+}
+
 std::string format_fixed(double v, int decimals) {
     std::string s;
     append_fixed(s, v, decimals);
@@ -193,6 +228,12 @@ std::string format_fixed(double v, int decimals) {
 std::string format_general(double v, int precision) {
     std::string s;
     append_general(s, v, precision);
+    return s;
+}
+
+std::string format_coordinate(double v) {
+    std::string s;
+    append_coordinate(s, v);
     return s;
 }
 

@@ -91,15 +91,19 @@ bool same_export(const QByteArray& a, const QByteArray& b) {
     return la == lb;
 }
 
-// A settings file that points every endpoint, the renewal's too, at `backend`.
-bool write_settings(const QString& path, const Backend& backend) {
-    const cloud::CloudSettings s = backend.server.settings();
+// A settings file of these settings.
+bool write_settings(const QString& path, const cloud::CloudSettings& s) {
     const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
                             "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
                             "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " + s.firestore_endpoint +
                             "\nstorage_endpoint = " + s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint +
                             "\n";
     return write_file(path, QByteArray::fromStdString(ini));
+}
+
+// A settings file that points every endpoint, the renewal's too, at `backend`.
+bool write_settings(const QString& path, const Backend& backend) {
+    return write_settings(path, backend.server.settings());
 }
 
 struct BatchResult {
@@ -479,6 +483,33 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString folder = fresh_folder();
         const BatchResult r = run_batch({QStringLiteral("--user"), user, QStringLiteral("--out"), folder}, password);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, message + '\n');
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A setting the services do not accept is named, with what to do: exit status 2,
+    // nothing written. A project ID the store does not know is no empty account.
+    void wrong_setting_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("api_key") << "api_key"
+                                 << "Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen.";
+        QTest::newRow("project_id") << "project_id"
+                                    << "Fehler: Dokumentenspeicher: Projekt-ID „demo-projekt“ nicht gefunden – "
+                                       "Einstellung project_id prüfen.";
+    }
+    void wrong_setting() {
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        cloud::CloudSettings s = backend_->server.settings();
+        (key == "api_key" ? s.API_KEY : s.PROJECT_ID) = key == "api_key" ? "AIzaFalscherSchluessel" : "demo-projekt";
+        const QString settings = tmp_.filePath(QStringLiteral("falsch-%1.ini").arg(key));
+        QVERIFY(write_settings(settings, s));
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--out"),
+                                         folder},
+                                        QString::fromLatin1(kPassword), {}, settings);
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, message + '\n');
         QVERIFY(!QFileInfo::exists(folder));

@@ -165,7 +165,8 @@ TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
         } catch (const cloud::HttpError& e) {
             EXPECT_EQ(e.status(), 400);
             EXPECT_EQ(refusal_code(e), c.code) << c.user;
-            EXPECT_NE(std::string(e.what()).find("400"), std::string::npos);
+            EXPECT_EQ(e.what(), std::string(c.code == "USER_DISABLED" ? "Account deaktiviert."
+                                                                      : "Benutzername oder Passwort falsch."));
         }
     }
     // The white-space-only name is sent as formed: an e-mail that begins with "@".
@@ -174,25 +175,6 @@ TEST_F(Requests, SignInRefusalsComeBackAsHttpFailures) {
         seen |= base64_decode(r["body_base64"]).rfind(R"({"email": "@vermessung.example")", 0) == 0;
     }
     EXPECT_TRUE(seen);
-}
-
-// The code a refused sign-in's body carries, read by the shape alone; any other shape
-// gives none, and the caller shows the failure's own message.
-TEST(SignInRefusalCode, ReadOnlyFromErrorMessage) {
-    struct Case {
-        const char* body;
-        std::optional<std::string> code;
-    };
-    for (const Case& c :
-         {Case{R"({"error": {"code": 400, "message": "USER_DISABLED"}})", "USER_DISABLED"},
-          Case{R"({"error": {"message": ""}})", ""}, Case{R"({"error": {"message": 17}})", "17"},
-          Case{R"({"error": {"message": true}})", "true"}, Case{R"({"error": {"message": null}})", std::nullopt},
-          Case{R"({"error": {"message": {"x": 1}}})", std::nullopt},
-          Case{R"({"error": {"message": ["A"]}})", std::nullopt}, Case{R"({"error": "USER_DISABLED"})", std::nullopt},
-          Case{R"({"message": "USER_DISABLED"})", std::nullopt}, Case{R"(["error"])", std::nullopt},
-          Case{"<html>Bad Gateway</html>", std::nullopt}, Case{"", std::nullopt}}) {
-        EXPECT_EQ(cloud::sign_in_refusal_code(c.body), c.code) << c.body;
-    }
 }
 
 TEST_F(Requests, SignInWithWrongApiKeyIsRefused) {
@@ -288,10 +270,20 @@ TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
     EXPECT_EQ(r["body_base64"], "");
 }
 
-TEST_F(Requests, LoadProjectsEmptyFor404AndForNoDocuments) {
+// A 404 means no such cloud project: an error naming the setting, not an empty account.
+// A user without projects gets a reply without documents, and an empty map.
+TEST_F(Requests, LoadProjectsNamesAnUnknownProjectAndIsEmptyWithoutDocuments) {
     auto unknown = settings();
     unknown.PROJECT_ID = "kein-projekt";
-    EXPECT_TRUE(cloud::load_projects(unknown, kUid, token).empty());
+    try {
+        cloud::load_projects(unknown, kUid, token);
+        FAIL() << "an unknown project taken for an empty account";
+    } catch (const cloud::ServiceRefusal& e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_EQ(e.setting(), "project_id");
+        EXPECT_STREQ(e.what(),
+                     "Dokumentenspeicher: Projekt-ID „kein-projekt“ nicht gefunden – Einstellung project_id prüfen.");
+    }
 
     std::filesystem::remove(server->data() / "firestore/demo-project/users" / kUid / "projects.json");
     EXPECT_TRUE(cloud::load_projects(settings(), kUid, token).empty());

@@ -64,18 +64,29 @@ TEST(CsvExport, ColumnsFollowEachProjectsOwnRows) {
     EXPECT_THROW(build_txt_content("", one_project("P", project_of({only_lon}))), ExportError);
 }
 
-TEST(CsvExport, CoordinatesAsSixSignificantDigits) {
+TEST(CsvExport, CoordinatesKeepEveryDigitTheReportShows) {
     struct Case {
         double stored;
         const char* export_unit;
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {12.3456, "mm", "12345.6"}, {1234.567, "mm", "1.23457e+06"},
-        {123456.5, "m", "123456"},  {999999.5, "m", "1e+06"},
-        {0.00001, "m", "1e-05"},    {100.0, "m", "100"},
-        {1.234, "cm", "123.4"},     {0.7, "mm", "700"},
+        {12.3456, "mm", "12345.6"},
+        {1234.567, "mm", "1234567"},
+        {123456.5, "m", "123456.5"},
+        {999999.5, "m", "999999.5"},
+        {0.00001, "m", "0.00001"},
+        {100.0, "m", "100"},
+        {1.234, "cm", "123.4"},
+        {0.7, "mm", "700"},
         {-0.0, "m", "-0"},
+        {5334123.4567, "m", "5334123.4567"},
+        {691234.5678, "mm", "691234567.8"},
+        {522.0031, "m", "522.0031"},
+        {0.123456, "m", "0.123456"},
+        {4.5, "cm", "450"},
+        {-0.25, "cm", "-25"},
+        {12.3456, "cm", "1234.56"},
     };
     for (const auto& c : cases) {
         PointRow row = point("1");

@@ -79,6 +79,51 @@ TEST(GeneralFormat, WritesLikePrintfG) {
     }
 }
 
+TEST(CoordinateFormat, KeepsSixSignificantDigitsAndFourDecimalsWithoutExponent) {
+    struct Coordinate {
+        double value;
+        const char* want;
+    };
+    const std::vector<Coordinate> cases = {
+        // what %.6g lost: national-grid values, mm of large values, the fourth decimal
+        {1234567.0, "1234567"},
+        {123456.5, "123456.5"},
+        {999999.5, "999999.5"},
+        {5334123.4567, "5334123.4567"},
+        {691234.5678, "691234.5678"},
+        {522.0031, "522.0031"},
+        {0.00001, "0.00001"},
+        {1e20, "100000000000000000000"},
+        // what %.6g already wrote in full stays as it was
+        {12345.6, "12345.6"},
+        {0.123456, "0.123456"},
+        {100.0, "100"},
+        {450.0, "450"},
+        {-25.0, "-25"},
+        {1234.5600000000002, "1234.56"},
+        {0.0001, "0.0001"},
+        // correctly rounded, an exact tie to the even digit
+        {10.03125, "10.0312"},
+        {10.03135, "10.0313"},  // stored slightly below the tie
+        {1.0000004, "1"},
+        {9.9999996, "10"},
+        {0.00009999996, "0.0001"},
+        {-0.0000123456789, "-0.0000123457"},
+        // zero and what is too small to tell from it
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1e-10, "0.0000000001"},
+        {9.9e-11, "0"},
+        {-1e-11, "-0"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {-kNaN, "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_coordinate(c.value), c.want) << c.value;
+    }
+}
+
 // The row loops take shortcuts for the common cases; they must agree with to_chars,
 // which rounds the exact binary value, on every kind of double.
 std::vector<double> sample_doubles() {
@@ -152,7 +197,8 @@ TEST(FixedFormat, AppendsToWhatIsThere) {
     std::string out = "X=";
     append_fixed(out, 2.0, 1);
     append_general(out, 0.5, 6);
-    EXPECT_EQ(out, "X=2.00.5");
+    append_coordinate(out, 0.25);
+    EXPECT_EQ(out, "X=2.00.50.25");
 }
 
 }  // namespace

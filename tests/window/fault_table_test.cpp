@@ -356,8 +356,13 @@ private Q_SLOTS:
         const QString refused = "Keine Verbindung zu {host}: Verbindung abgelehnt oder Rechner nicht erreichbar.";
         const QString dropped = "Verbindung zu {host} unterbrochen: Antwort unvollständig.";
         const QString http500 = "HTTP-Fehler 500: Interner Serverfehler";
-        const QString http401 = "HTTP-Fehler 401: Nicht autorisiert";
-        const QString http403 = "HTTP-Fehler 403: Zugriff verweigert";
+        const QString documents401 = "Dokumentenspeicher: Anmeldung nicht anerkannt – bitte ab- und wieder anmelden.";
+        const QString documents403 =
+            "Dokumentenspeicher: Zugriff verweigert – dieses Konto darf die Projekte nicht lesen; die "
+            "Sicherheitsregeln des Cloud-Projekts prüfen.";
+        const QString storage401 = "Fotospeicher: Anmeldung nicht anerkannt – bitte ab- und wieder anmelden.";
+        const QString storage403 =
+            "Fotospeicher: Zugriff verweigert – dieses Konto darf die Fotos nicht lesen; die Sicherheitsregeln des Cloud-Projekts prüfen.";
         const QStringList untouched = {"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/b.jpg=old",
                                        "ziel/fotos/eigene.txt=old"};
         const QStringList first_photo = {"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/a.jpg=new",
@@ -381,8 +386,10 @@ private Q_SLOTS:
         row("sign-in / dropped", SignIn, Dropped, "Verbindungsfehler: " + dropped, "", "", untouched, false);
         // An error body that is not JSON shows the failure's own text.
         row("sign-in / 500 html", SignIn, Html500, "Fehler: " + http500, "", "", untouched, false);
-        row("sign-in / 401 json", SignIn, Json401, "Fehler: UNAUTHENTICATED", "", "", untouched, false);
-        row("sign-in / 403 json", SignIn, Json403, "Fehler: PERMISSION_DENIED", "", "", untouched, false);
+        row("sign-in / 401 json", SignIn, Json401, "Der Anmeldedienst lehnt die Anmeldung ab: „UNAUTHENTICATED“.", "",
+            "", untouched, false);
+        row("sign-in / 403 json", SignIn, Json403,
+            "Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen.", "", "", untouched, false);
         row("sign-in / wrong shape", SignIn, WrongShape, "Verbindungsfehler: Antwort mit ungültigem \"idToken\".", "",
             "", untouched, false);
 
@@ -391,20 +398,24 @@ private Q_SLOTS:
         row("projects / stall", ProjectList, Stall, loaded, "", "", untouched);
         row("projects / dropped", ProjectList, Dropped, "Fehler: " + dropped, project_error(dropped), "", untouched);
         row("projects / 500 html", ProjectList, Html500, "Fehler: " + http500, project_error(http500), "", untouched);
-        row("projects / 401 json", ProjectList, Json401, "Fehler: " + http401, project_error(http401), "", untouched);
-        row("projects / 403 json", ProjectList, Json403, "Fehler: " + http403, project_error(http403), "", untouched);
+        row("projects / 401 json", ProjectList, Json401, "Fehler: " + documents401, project_error(documents401), "",
+            untouched);
+        row("projects / 403 json", ProjectList, Json403, "Fehler: " + documents403, project_error(documents403), "",
+            untouched);
         const QString bad_documents = "Antwort mit ungültigem \"documents\".";
         row("projects / wrong shape", ProjectList, WrongShape, "Fehler: " + bad_documents, project_error(bad_documents),
             "", untouched);
 
-        // Photo listing of the strip: a failed listing looks like a project without photos.
-        row("strip listing / refused", StripList, Refused, "Keine Fotos", "", "", untouched);
+        // Photo listing of the strip: a failed listing is not taken for a project without
+        // photos; the status line says why (checked in faults()).
+        const QString unavailable = "Fotos nicht abrufbar";
+        row("strip listing / refused", StripList, Refused, unavailable, "", "", untouched);
         row("strip listing / stall", StripList, Stall, "3 Foto(s)", "", abc, untouched);
-        row("strip listing / dropped", StripList, Dropped, "Keine Fotos", "", "", untouched);
-        row("strip listing / 500 html", StripList, Html500, "Keine Fotos", "", "", untouched);
-        row("strip listing / 401 json", StripList, Json401, "Keine Fotos", "", "", untouched);
-        row("strip listing / 403 json", StripList, Json403, "Keine Fotos", "", "", untouched);
-        row("strip listing / wrong shape", StripList, WrongShape, "Keine Fotos", "", "", untouched);
+        row("strip listing / dropped", StripList, Dropped, unavailable, "", "", untouched);
+        row("strip listing / 500 html", StripList, Html500, unavailable, "", "", untouched);
+        row("strip listing / 401 json", StripList, Json401, unavailable, "", "", untouched);
+        row("strip listing / 403 json", StripList, Json403, unavailable, "", "", untouched);
+        row("strip listing / wrong shape", StripList, WrongShape, unavailable, "", "", untouched);
         // The load ends at the item without a name; the photo before it stays.
         row("strip listing / item without name", StripList, ItemWithoutName, "3 Foto(s)", "", "a.jpg", untouched);
 
@@ -428,9 +439,9 @@ private Q_SLOTS:
             untouched);
         row("download listing / 500 html", DownloadList, Html500, "Fehler: " + http500, export_error(http500), "",
             untouched);
-        row("download listing / 401 json", DownloadList, Json401, "Fehler: " + http401, export_error(http401), "",
+        row("download listing / 401 json", DownloadList, Json401, "Fehler: " + storage401, export_error(storage401), "",
             untouched);
-        row("download listing / 403 json", DownloadList, Json403, "Fehler: " + http403, export_error(http403), "",
+        row("download listing / 403 json", DownloadList, Json403, "Fehler: " + storage403, export_error(storage403), "",
             untouched);
         const QString bad_items = "Antwort mit ungültigem \"items\".";
         row("download listing / wrong shape", DownloadList, WrongShape, "Fehler: " + bad_items, export_error(bad_items),
@@ -448,9 +459,9 @@ private Q_SLOTS:
             first_photo);
         row("download photo / 500 html", DownloadPhoto, Html500, "Fehler: " + http500, export_error(http500), "",
             first_photo);
-        row("download photo / 401 json", DownloadPhoto, Json401, "Fehler: " + http401, export_error(http401), "",
+        row("download photo / 401 json", DownloadPhoto, Json401, "Fehler: " + storage401, export_error(storage401), "",
             first_photo);
-        row("download photo / 403 json", DownloadPhoto, Json403, "Fehler: " + http403, export_error(http403), "",
+        row("download photo / 403 json", DownloadPhoto, Json403, "Fehler: " + storage403, export_error(storage403), "",
             first_photo);
         // The download stores what the service holds, byte for byte.
         row("download photo / truncated", DownloadPhoto, Truncated, saved_all, exported, "", all_photos);
@@ -506,6 +517,10 @@ private Q_SLOTS:
                 .replace("{path}", QDir::toNativeSeparators(path));
         };
         QCOMPARE(seen(k), fill(shown));
+        if (k == StripList && shown == QStringLiteral("Fotos nicht abrufbar")) {
+            // Why, in the status line, as the failure's text (exact ones in photo_strip_test).
+            QVERIFY2(app()._status->text().startsWith(QStringLiteral("Fehler: ")), qPrintable(app()._status->text()));
+        }
         QCOMPARE(message_boxes(w->dialogs), fill(box));
         if (k == StripList || k == StripPhoto) {
             QCOMPARE(strip_names().join(' '), strip);

@@ -87,7 +87,10 @@ private Q_SLOTS:
         for (const json& r : backend->server.requests())
             third_fetched |= r["path"].get<std::string>().ends_with("c.jpg");
         QVERIFY(third_fetched);
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 403")));
+        QCOMPARE(
+            w->app->_status->text(),
+            QStringLiteral(
+                "Fehler: Fotospeicher: Zugriff verweigert – dieses Konto darf die Fotos nicht lesen; die Sicherheitsregeln des Cloud-Projekts prüfen."));
         QCOMPARE(last_box().kind, QStringLiteral("error"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
         QCOMPARE("Fehler: " + last_box().text, w->app->_status->text());
@@ -105,7 +108,10 @@ private Q_SLOTS:
         w->dialogs.answers.push_back(target);
         press();
         QCOMPARE(files_in(target + "/fotos"), QStringList{"a.jpg"});
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 403")));
+        QCOMPARE(
+            w->app->_status->text(),
+            QStringLiteral(
+                "Fehler: Fotospeicher: Zugriff verweigert – dieses Konto darf die Fotos nicht lesen; die Sicherheitsregeln des Cloud-Projekts prüfen."));
         // What was requested before the refusal came back may have been; nothing after it.
         QStringList requested;
         for (const json& r : backend->server.requests()) {

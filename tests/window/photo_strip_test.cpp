@@ -1,5 +1,10 @@
 // The photo strip and the viewer: counts, cells in listing order, sizes, closing.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QBuffer>
@@ -14,6 +19,7 @@
 // After vips.h, which it needs.
 #include <vips/vector.h>
 
+#include "cloud/photo_storage.h"
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
 
@@ -75,6 +81,21 @@ bool shows_both_ends(const QLabel* label, const QString& whole) {
     const qsizetype cut = shown.indexOf(QChar(0x2026));
     if (cut < 1 || cut == shown.size() - 1 || shown.indexOf(QChar(0x2026), cut + 1) >= 0) return false;
     return whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)) && shown.size() < whole.size();
+}
+
+// A loopback port on which nothing listens: taken from the system, then let go.
+int closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        qFatal("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 PhotoViewer* open_viewer() {
@@ -279,19 +300,55 @@ private Q_SLOTS:
         viewer->close();
     }
 
-    void no_photos_and_failed_listing_look_alike() {
+    // "Keine Fotos" only for a listing that came and is empty; a listing that failed says
+    // so, and the status line says why, in the words every other action uses.
+    void failed_listing_is_not_taken_for_no_photos_data() {
+        QTest::addColumn<QString>("failure");  // "": the listing works
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("empty listing") << ""
+                                       << "Leer"
+                                       << "Keine Fotos";
+        QTest::newRow("refused connection") << "refused"
+                                            << "Halle 3"
+                                            << "Fotos nicht abrufbar";
+        QTest::newRow("service unavailable") << "503"
+                                             << "Halle 3"
+                                             << "Fotos nicht abrufbar";
+    }
+    void failed_listing_is_not_taken_for_no_photos() {
+        QFETCH(QString, failure);
+        QFETCH(QString, project);
+        QFETCH(QString, count);
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        auto w = signed_in();
+        cloud::CloudSettings settings = backend->server.settings();
+        if (failure == "refused") {
+            settings.storage_endpoint = "http://127.0.0.1:" + std::to_string(closed_port());
+        } else if (failure == "503") {
+            backend->server.add_fault({{"path", "/v0/b/"}, {"status", 503}, {"not_json", true}});
+        }
+        auto w = open_window(settings);
         App& app = *w->app;
-        app._lb_proj->setCurrentRow(1);  // "Leer" has no photos
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        sign_in(app, kUser, kPassword);
+        app._lb_proj->setCurrentRow(project == "Leer" ? 1 : 0);
+        QCOMPARE(app._lb_proj->currentItem()->text(), project);
+        QCOMPARE(app._lbl_photo_count->text(), count);
         QVERIFY(app._photo_data.empty());
         QVERIFY(thumbnails(app).isEmpty());
-
-        backend->server.add_fault({{"path", "/v0/b/"}, {"status", 500}, {"not_json", true}});
-        app._lb_proj->setCurrentRow(0);
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
-        QVERIFY(thumbnails(app).isEmpty());
+        if (failure.isEmpty()) {
+            QCOMPARE(app._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+            return;
+        }
+        // The failure of the same listing, as the cloud layer words it.
+        QString reason;
+        try {
+            cloud::list_scan_photos(settings, kUid, app._session->current_id_token(), "Halle 3",
+                                    cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
+        } catch (const std::exception& e) {
+            reason = QString::fromStdString(e.what());
+        }
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(app._status->text(), QStringLiteral("Fehler: ") + reason);
     }
 
     void photos_claiming_too_many_pixels_are_left_out() {

@@ -212,7 +212,7 @@ private Q_SLOTS:
                                       {"body", json{{"error", {{"code", 400}, {"message", m}}}}.dump()}});
             sign_in(app, kUser, kPassword);
             seen = of_label(app._login_err);
-            expected = "Fehler: " + markup;
+            expected = QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „") + markup + QStringLiteral("“.");
         } else {
             sign_in(app, kUser, kPassword);
             QCOMPARE(app._lb_proj->count(), 2);

@@ -227,6 +227,23 @@ private Q_SLOTS:
         QVERIFY(w->app->_projects.empty());
     }
 
+    // A 404 of the listing means no such cloud project: named, not taken for no projects.
+    void wrong_project_id_is_named() {
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        cloud::CloudSettings settings = backend->server.settings();
+        settings.PROJECT_ID = "demo-projekt";
+        auto w = open_window(settings);
+        sign_in(*w->app, kUser, kPassword);
+        const QString line = QStringLiteral(
+            "Dokumentenspeicher: Projekt-ID „demo-projekt“ nicht gefunden – Einstellung project_id prüfen.");
+        QCOMPARE(w->app->_status->text(), QStringLiteral("Fehler: ") + line);
+        QCOMPARE(w->dialogs.shown.size(), 1);
+        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
+        QCOMPARE(w->dialogs.shown[0].text, line);
+        QCOMPARE(w->app->_lb_proj->count(), 0);
+    }
+
     void failing_export_clears_the_preview() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
         backend->add_user(kUser, kUid, kPassword,

@@ -23,6 +23,15 @@ void choose(QComboBox* combo, const QString& text) {
     Q_EMIT combo->activated(index);
 }
 
+// One point in a national grid (easting, northing in metres), as surveyors store it.
+json grid_doc() {
+    json point = {{"id", fs_text("GP1")},
+                  {"x", fs_double(691234.5678)},
+                  {"y", fs_double(5334123.4567)},
+                  {"z", fs_double(522.0031)}};
+    return project_doc("Landesnetz", {{"unit", fs_text("m")}, {"rows", fs_array(json::array({fs_map(point)}))}});
+}
+
 }  // namespace
 
 class SaveTest : public QObject {
@@ -38,7 +47,7 @@ private Q_SLOTS:
     void init() {
         backend = std::make_unique<Backend>();
         backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object())}));
+                          json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object()), grid_doc()}));
         w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         w->app->_status->setText(QStringLiteral("vorher"));
@@ -117,6 +126,19 @@ private Q_SLOTS:
         QCOMPARE(report.count('\n'), qsizetype(w->app->_preview->lineCount() - 1));
         // UTF-8 without a byte-order mark: the em dash as its three bytes.
         QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
+    }
+
+    void saved_csv_keeps_every_digit_of_grid_coordinates() {
+        w->app->_lb_proj->setCurrentRow(2);
+        choose(w->app->_format_choice, QStringLiteral("CSV"));
+        choose(w->app->_unit_choice, QStringLiteral("m"));
+        choose(w->app->_id_format_choice, QStringLiteral("ID Standard"));
+        const QString path = dir.filePath(QStringLiteral("landesnetz.csv"));
+        w->dialogs.answers.push_back(path);
+        press_save();
+        QCOMPARE(read_all(path), QByteArray("# Projekt: Landesnetz  [gespeichert: m, export: m, ID: Standard]\n"
+                                            "ID;X[m];Y[m];Z[m]\n"
+                                            "GP1;691234.5678;5334123.4567;522.0031"));
     }
 
     void no_project_or_no_preview_is_refused() {

@@ -44,14 +44,18 @@ private Q_SLOTS:
         QTest::newRow("too many attempts")
             << kUser << kPassword << 400 << R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER"}})"
             << "Zu viele Versuche — bitte kurz warten.";
+        QTest::newRow("password sign-in switched off")
+            << kUser << kPassword << 400 << R"({"error": {"code": 400, "message": "OPERATION_NOT_ALLOWED"}})"
+            << "Die Anmeldung mit Passwort ist für dieses Cloud-Projekt abgeschaltet – in der Firebase-Konsole den "
+               "Anbieter „E-Mail/Passwort“ einschalten.";
         QTest::newRow("other code") << kUser << kPassword << 400
-                                    << R"({"error": {"code": 400, "message": "OPERATION_NOT_ALLOWED"}})"
-                                    << "Fehler: OPERATION_NOT_ALLOWED";
+                                    << R"({"error": {"code": 400, "message": "WEAK_PASSWORD"}})"
+                                    << "Der Anmeldedienst lehnt die Anmeldung ab: „WEAK_PASSWORD“.";
         QTest::newRow("code with a tail")
             << kUser << kPassword << 400 << R"({"error": {"message": "USER_DISABLED : seit gestern"}})"
-            << "Fehler: USER_DISABLED : seit gestern";
+            << "Account deaktiviert.";
         QTest::newRow("lower-case code") << kUser << kPassword << 400 << R"({"error": {"message": "user_disabled"}})"
-                                         << "Fehler: user_disabled";
+                                         << "Der Anmeldedienst lehnt die Anmeldung ab: „user_disabled“.";
         QTest::newRow("no error member") << kUser << kPassword << 400 << R"({"fehler": 1})" << http400;
         QTest::newRow("error without message") << kUser << kPassword << 400 << R"({"error": {"code": 400}})" << http400;
         // Bodies of the wrong shape are reported, not left standing at "Bitte warten…".
@@ -62,9 +66,9 @@ private Q_SLOTS:
             << kUser << kPassword << 400 << R"({"error": {"message": {"a": 1}}})" << http400;
         // A message that is no text is shown as it stands in the body.
         QTest::newRow("message is a number") << kUser << kPassword << 400 << R"({"error": {"message": 42}})"
-                                             << "Fehler: 42";
+                                             << "Der Anmeldedienst lehnt die Anmeldung ab: „42“.";
         QTest::newRow("message is true") << kUser << kPassword << 400 << R"({"error": {"message": true}})"
-                                         << "Fehler: true";
+                                         << "Der Anmeldedienst lehnt die Anmeldung ab: „true“.";
         // Without a code, the failure's own text: every status that has a German name, and
         // one that has none.
         const std::pair<int, const char*> statuses[] = {
@@ -104,6 +108,17 @@ private Q_SLOTS:
         QVERIFY(!w->app->_session && !w->app->_uid && !w->app->_username);
         QCOMPARE(w->app->_e_user->text(), user);
         QCOMPARE(w->app->_e_pass->text(), password);
+    }
+
+    // The devserver's own refusal of a wrong key, as the real service words it in English.
+    void wrong_api_key_names_the_setting() {
+        cloud::CloudSettings settings = backend->server.settings();
+        settings.API_KEY = "AIzaFalscherSchluessel";
+        auto w = open_window(settings);
+        sign_in(*w->app, kUser, kPassword);
+        QCOMPARE(w->app->_login_err->text(),
+                 QStringLiteral("Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen."));
+        QVERIFY(!w->app->_session);
     }
 
     void success_shows_the_main_screen() {
@@ -148,7 +163,8 @@ private Q_SLOTS:
                 sign_in(app, kUser, kPassword);
                 QCoreApplication::processEvents();
                 QLabel* line = app._login_err;
-                QVERIFY(line->text().startsWith(QStringLiteral("Fehler: ")));
+                QVERIFY(line->text().startsWith(QStringLiteral("Fehler: ")) ||
+                        line->text().startsWith(QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „")));
                 QCOMPARE(line->height(), line->heightForWidth(line->width()));
                 QCOMPARE(line->contentsRect().width(), 280);  // where the lines wrap
                 // The whole message line lies inside the card, above its border.

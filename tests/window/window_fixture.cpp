@@ -57,11 +57,15 @@ void Backend::put_photo(const std::string& uid, const std::string& project, cons
 }
 
 std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping mapping) {
+    return open_window(backend.server.settings(), std::move(mapping));
+}
+
+std::unique_ptr<Window> open_window(cloud::CloudSettings cloud_settings, shared::RcMapping mapping) {
     static const bool imaging_ok = user_export::probe_image_decoding("window_tests");
     if (!imaging_ok) qFatal("libvips with a JPEG loader is missing");
     auto w = std::make_unique<Window>();
     user_export::LoadedSettings settings;
-    settings.settings = backend.server.settings();
+    settings.settings = std::move(cloud_settings);
     w->app = std::make_unique<user_export::App>(user_export::Startup{std::move(mapping), settings, true, &w->dialogs});
     w->app->show();
     if (!QTest::qWaitForWindowExposed(w->app.get())) qFatal("window not shown");

@@ -58,6 +58,8 @@ struct Window {
 
 // A shown window whose settings point at `backend`.
 std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping mapping = {});
+// The same with settings of the test's own, such as a mistyped project_id.
+std::unique_ptr<Window> open_window(cloud::CloudSettings settings, shared::RcMapping mapping = {});
 // Types name and password into the card and presses the button.
 void sign_in(user_export::App& app, const QString& user, const QString& password);
 

@@ -32,7 +32,6 @@
 #include "window/failure_text.h"
 #include "window/photo_file_names.h"
 #include "window/settings_file.h"
-#include "window/sign_in_refusal.h"
 #include "window/whole_file.h"
 
 namespace user_export::batch {
@@ -192,6 +191,10 @@ int BatchRun::run() {
     shared::ProjectMap projects;
     try {
         projects = retries_.run(QStringLiteral("Projektliste"), [&] { return cloud::load_projects(session_); });
+    } catch (const cloud::ServiceRefusal& e) {
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+        // A setting to correct is no passing failure: the run is refused as a whole.
+        return finish(e.setting().empty() ? kSomeFailed : kRefused);
     } catch (const std::exception& e) {
         failed(failure_text(e), QStringLiteral("Projektliste"));
         return finish(kSomeFailed);
@@ -362,11 +365,13 @@ int run(int argc, char** argv) {
     try {
         session = std::make_unique<cloud::Session>(*settings.settings,
                                                    cloud::login_firebase(*settings.settings, user, *source.password));
+    } catch (const cloud::ServiceRefusal& e) {
+        forget_password(*source.password);
+        say(error_text(e));
+        return kRefused;
     } catch (const cloud::HttpError& e) {
         forget_password(*source.password);
-        const auto code = cloud::sign_in_refusal_code(e.body());
-        say(plain_text(code ? refusal_text(*code) : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())),
-                       1000));
+        say(QStringLiteral("Fehler: %1").arg(error_text(e)));
         return kRefused;
     } catch (const cloud::ServiceError& e) {
         forget_password(*source.password);

@@ -38,4 +38,10 @@ HttpError::HttpError(long status, std::string body, std::string retry_after)
       body_(std::move(body)),
       retry_after_(std::move(retry_after)) {}
 
+HttpError::HttpError(long status, std::string body, std::string retry_after, const std::string& message)
+    : ServiceError(message), status_(status), body_(std::move(body)), retry_after_(std::move(retry_after)) {}
+
+ServiceRefusal::ServiceRefusal(long status, std::string body, const std::string& message, std::string setting)
+    : HttpError(status, std::move(body), {}, message), setting_(std::move(setting)) {}
+
 }  // namespace cloud

@@ -29,10 +29,25 @@ public:
     // The reply's "Retry-After" header as sent, empty without one.
     const std::string& retry_after() const { return retry_after_; }
 
+protected:
+    HttpError(long status, std::string body, std::string retry_after, const std::string& message);
+
 private:
     long status_;
     std::string body_;
     std::string retry_after_;
+};
+
+// A refusal worded for the user: what the service refused and what to do about it.
+// `setting()` names the setting to check ("project_id", "api_key"), empty when the
+// remedy lies elsewhere.
+class ServiceRefusal : public HttpError {
+public:
+    ServiceRefusal(long status, std::string body, const std::string& message, std::string setting = {});
+    const std::string& setting() const { return setting_; }
+
+private:
+    std::string setting_;
 };
 
 }  // namespace cloud

@@ -5,6 +5,7 @@
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/reply_json.h"
+#include "cloud/service_refusal.h"
 #include "cloud/storage_request.h"
 #include "cloud/url_target.h"
 
@@ -94,7 +95,8 @@ std::string object_media_url(const CloudSettings& settings, const std::string& o
 
 HttpResponse checked_storage_reply(HttpResponse response) {
     if (response.status < 200 || response.status > 299) {
-        throw HttpError(response.status, std::move(response.body), std::move(response.retry_after));
+        throw_refusal(RefusingService::storage, response.status, std::move(response.body),
+                      std::move(response.retry_after));
     }
     return response;
 }

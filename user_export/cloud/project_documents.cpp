@@ -3,6 +3,8 @@
 #include "cloud/firebase_request.h"
 #include "cloud/listing_pages.h"
 #include "cloud/listing_reader.h"
+#include "cloud/quoted_text.h"
+#include "cloud/service_refusal.h"
 
 namespace cloud {
 
@@ -26,10 +28,19 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
                             first_page = false;
                             return next;
                         });
+    } catch (const ServiceRefusal&) {
+        throw;  // the renewal's, already in words
     } catch (const HttpError& e) {
-        // A user without a project collection.
-        if (first_page && e.status() == 404) return {};
-        throw;
+        // A user without projects gets an empty listing; a 404 says that the cloud project
+        // or its database does not exist: a mistyped project_id, or a store never set up.
+        // Taken for "no projects", a nightly export would save nothing, silently, forever.
+        if (first_page && e.status() == 404) {
+            throw ServiceRefusal(404, e.body(),
+                                 "Dokumentenspeicher: Projekt-ID " + quoted_text(settings.PROJECT_ID) +
+                                     " nicht gefunden – Einstellung project_id prüfen.",
+                                 "project_id");
+        }
+        throw_refusal(RefusingService::documents, e.status(), e.body());
     }
     return projects;
 }

@@ -6,6 +6,7 @@
 #include "cloud/firebase_request.h"
 #include "cloud/http_transfer.h"
 #include "cloud/reply_json.h"
+#include "cloud/service_refusal.h"
 #include "cloud/url_target.h"
 
 namespace cloud {
@@ -37,10 +38,18 @@ SignIn renew_id_token(const CloudSettings& settings, const std::string& refresh_
     request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
     request.body = "grant_type=refresh_token&refresh_token=" + percent_encode(refresh_token);
     HttpResponse response = perform(std::move(request));
-    // Every refusal means the same to the user: the refresh token is no good any more
-    // (TOKEN_EXPIRED, USER_DISABLED, USER_NOT_FOUND, INVALID_REFRESH_TOKEN, ...).
-    if (response.status == 400 || response.status == 401 || response.status == 403) throw SessionExpired();
-    if (response.status < 200 || response.status > 299) throw HttpError(response.status, std::move(response.body));
+    if (response.status < 200 || response.status > 299) {
+        // A key or set-up the service does not accept, or a pause it asks for, is no end
+        // of the session: signing in again would not help.
+        auto known = known_refusal(RefusingService::renewal, response.status, response.body);
+        if (known && (!known->setting().empty() || refusal_code(response.body) == "TOO_MANY_ATTEMPTS_TRY_LATER")) {
+            throw std::move(*known);
+        }
+        // Every other refusal means the same to the user: the refresh token is no good any
+        // more (TOKEN_EXPIRED, USER_DISABLED, USER_NOT_FOUND, INVALID_REFRESH_TOKEN, ...).
+        if (response.status == 400 || response.status == 401 || response.status == 403) throw SessionExpired();
+        throw_refusal(RefusingService::renewal, response.status, std::move(response.body));
+    }
     const json reply = parse_reply_json(response.body);
     require_object(reply);
     SignIn renewed;

@@ -2,6 +2,7 @@
 
 #include "cloud/firebase_request.h"
 #include "cloud/reply_json.h"
+#include "cloud/service_refusal.h"
 #include "cloud/unicode_text.h"
 
 namespace cloud {
@@ -30,7 +31,12 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
     data["email"] = account_email(username, settings.ACCOUNT_DOMAIN);
     data["password"] = password;
     data["returnSecureToken"] = true;
-    const json reply = firebase_request(settings.AUTH_URL(), data, std::nullopt, kRequestTimeoutSeconds);
+    json reply;
+    try {
+        reply = firebase_request(settings.AUTH_URL(), data, std::nullopt, kRequestTimeoutSeconds);
+    } catch (const HttpError& e) {
+        throw_refusal(RefusingService::sign_in, e.status(), e.body());
+    }
     require_object(reply);
     SignIn result;
     result.uid = text_member(reply, "localId");
@@ -41,17 +47,6 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
     }
     result.lifetime = token_lifetime(reply, "expiresIn");
     return result;
-}
-
-std::optional<std::string> sign_in_refusal_code(const std::string& body) {
-    const auto parsed = json::parse(body, nullptr, false);
-    if (!parsed.is_object()) return std::nullopt;
-    const auto error = parsed.find("error");
-    if (error == parsed.end() || !error->is_object()) return std::nullopt;
-    const auto message = error->find("message");
-    if (message == error->end() || message->is_null() || message->is_structured()) return std::nullopt;
-    if (message->is_string()) return message->get<std::string>();
-    return message->dump();
 }
 
 }  // namespace cloud

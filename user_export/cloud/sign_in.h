@@ -13,11 +13,8 @@ namespace cloud {
 // The account e-mail of a typed user name: trimmed, lower-cased, blanks to "_", "@domain".
 std::string account_email(const std::string& username, const std::string& account_domain);
 
-// The user ID, the ID token, and the refresh token and lifetime for a Session.
+// The user ID, the ID token, and the refresh token and lifetime for a Session. A refusal
+// that names a code is a ServiceRefusal in the words of cloud/service_refusal.h.
 SignIn login_firebase(const CloudSettings& settings, const std::string& username, const std::string& password);
-
-// The message code of a refused sign-in's body {"error": {"message": CODE}} (a number or
-// other plain value as its JSON text), or none when the body has not that shape.
-std::optional<std::string> sign_in_refusal_code(const std::string& body);
 
 }  // namespace cloud

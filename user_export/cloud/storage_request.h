@@ -15,7 +15,8 @@ HttpRequest storage_request(const std::string& url, const std::string& token, in
 // The address of one object's content.
 std::string object_media_url(const CloudSettings& settings, const std::string& object_name);
 
-// The reply itself, or HttpError for a status outside 200-299.
+// The reply itself, or for a status outside 200-299 the storage refusal of
+// cloud/service_refusal.h (HttpError when it names no code).
 HttpResponse checked_storage_reply(HttpResponse response);
 
 }  // namespace cloud

@@ -103,8 +103,12 @@ void App::_load_proj_photos(const QString& proj_name) {
         _lbl_photo_count->clear();
         _status->setText(status_failure(e));
         return;
-    } catch (const std::exception&) {
-        listing.items.clear();  // a failed listing shows as a project without photos
+    } catch (const std::exception& e) {
+        // Not "Keine Fotos": the photos may well be there, the listing did not come. The
+        // status line says why.
+        _lbl_photo_count->setText(QStringLiteral("Fotos nicht abrufbar"));
+        _status->setText(status_failure(e));
+        return;
     }
     _lbl_photo_count->setText(listing.items.empty() ? QStringLiteral("Keine Fotos")
                                                     : QStringLiteral("%1 Foto(s)").arg(listing.items.size()));

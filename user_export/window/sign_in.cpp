@@ -7,7 +7,6 @@
 #include "cloud/sign_in.h"
 #include "window/app.h"
 #include "window/service_wait.h"
-#include "window/sign_in_refusal.h"
 
 namespace user_export {
 void App::_clear_ph(QLineEdit* entry, const QString& placeholder) {
@@ -52,10 +51,11 @@ void App::_login() {
         result = while_drawn([&, user = username.toStdString(), pass = password.toStdString()] {
             return cloud::login_firebase(*_settings.settings, user, pass);
         });
+    } catch (const cloud::ServiceRefusal& e) {
+        _set_login_message(QString::fromStdString(e.what()));
+        return;
     } catch (const cloud::HttpError& e) {
-        const auto code = cloud::sign_in_refusal_code(e.body());
-        _set_login_message(code ? refusal_text(*code)
-                                : QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));
+        _set_login_message(QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));
         return;
     } catch (const cloud::ServiceError& e) {
         _set_login_message(QStringLiteral("Verbindungsfehler: %1").arg(QString::fromStdString(e.what())));

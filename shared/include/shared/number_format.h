@@ -11,4 +11,11 @@ void append_general(std::string& out, double v, int precision);  // %.{precision
 std::string format_fixed(double v, int decimals);
 std::string format_general(double v, int precision);
 
+// A coordinate for other software, never with fewer digits than the text report shows:
+// at least six significant digits and at least four decimals, correctly rounded, in
+// plain decimal notation (no exponent), trailing zeros and a bare point removed.
+// A magnitude below 1e-10 is written 0 (-0 with a minus sign); inf, -inf and nan as above.
+void append_coordinate(std::string& out, double v);
+std::string format_coordinate(double v);
+
 }  // namespace shared
