@@ -493,11 +493,15 @@ private Q_SLOTS:
     void wrong_setting_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
+        // The sign-in refused: nothing after the message. Signed in, the listing refused:
+        // the summary follows, as on every path after the sign-in.
         QTest::newRow("api_key") << "api_key"
                                  << "Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen.";
         QTest::newRow("project_id") << "project_id"
                                     << "Fehler: Dokumentenspeicher: Projekt-ID „demo-projekt“ nicht gefunden – "
-                                       "Einstellung project_id prüfen.";
+                                       "Einstellung project_id prüfen.\n"
+                                       "Fertig: 0 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Fehler.\n"
+                                       "Fehlgeschlagen: Projektliste";
     }
     void wrong_setting() {
         QFETCH(QString, key);
