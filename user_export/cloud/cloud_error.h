@@ -13,6 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A reply was cut off because it held more than the request's cap.
+class ReplyTooLarge : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 // The service answered with a status outside 200-299.
 class HttpError : public ServiceError {
 public:
