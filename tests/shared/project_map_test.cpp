@@ -44,7 +44,8 @@ TEST(ProjectMap, FindsByExactNameOnly) {
     EXPECT_EQ(projects.find(std::string_view("Halle 3 und mehr", 7))->unit, "cm");
     ASSERT_NE(projects.find(""), nullptr);
     EXPECT_EQ(projects.find("")->unit, "mm");
-    for (const char* absent : {"halle 3", "Halle", "Halle 3 ", "Anger"}) EXPECT_EQ(projects.find(absent), nullptr) << absent;
+    for (const char* absent : {"halle 3", "Halle", "Halle 3 ", "Anger"})
+        EXPECT_EQ(projects.find(absent), nullptr) << absent;
 }
 
 TEST(ProjectMap, ACopyFindsItsOwnRecords) {

@@ -97,12 +97,20 @@ bool BatchRun::write_export(const QString& file_name, const std::string& text) {
 }
 
 void BatchRun::download_photos(const std::string& project, const QString& folder_name) {
+    const QString project_folder = QDir::toNativeSeparators(out_.filePath(folder_name));
     const QString folder = QDir::toNativeSeparators(out_.filePath(folder_name + QStringLiteral("/fotos")));
-    if (!QDir().mkpath(folder)) {
-        failed(QStringLiteral("Fotos von %1: Ordner %2 konnte nicht angelegt werden.")
-                   .arg(quoted(project), plain_text(folder, 400)));
-        return;
-    }
+    // A folder of ours that is a symbolic link would carry the photos wherever it points.
+    const auto refused_link = [&] {
+        for (const QString& own : {project_folder, folder}) {
+            if (!is_symbolic_link(own)) continue;
+            failed(QStringLiteral("Fotos von %1: Ordner %2 ist eine symbolische Verknüpfung; dorthin wird nichts "
+                                  "geschrieben.")
+                       .arg(quoted(project), plain_text(own, 400)));
+            return true;
+        }
+        return false;
+    };
+    if (refused_link()) return;
     cloud::PhotoListing listing;
     try {
         listing = cloud::list_scan_photos(session_, project, cloud::PhotoListingUse::download,
@@ -120,12 +128,12 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
     std::vector<QString> shown_names;
     UniqueNames taken;
     const QDir target(folder);
+    // Items without a name are named once, with their number, not once each.
+    if (const std::string unnamed = listing.unnamed_text(); !unnamed.empty()) {
+        failed(QStringLiteral("Fotos von %1: Fehler: %2").arg(quoted(project), QString::fromStdString(unnamed)));
+    }
     for (cloud::ListedPhoto& item : listing.items) {
-        if (!item.problem.empty()) {
-            failed(QStringLiteral("Fotos von %1: Fehler: %2")
-                       .arg(quoted(project), plain_text(QString::fromStdString(item.problem), 1000)));
-            continue;
-        }
+        if (item.problem != cloud::NameProblem::none) continue;
         std::string object_name = std::move(item.name);
         const QString file_name = photo_file_name(object_name);
         if (!is_safe_file_name(file_name)) {
@@ -142,6 +150,13 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
         progress_.line(QStringLiteral("  Keine Fotos vorhanden."));
         return;
     }
+    // Made only once there are photos to put in it.
+    if (!QDir().mkpath(folder)) {
+        failed(QStringLiteral("Fotos von %1: Ordner %2 konnte nicht angelegt werden.")
+                   .arg(quoted(project), plain_text(folder, 400)));
+        return;
+    }
+    if (refused_link()) return;
 
     // Each photo goes in place whole as soon as it is written; one that fails is named
     // and the others still come.
@@ -164,7 +179,7 @@ void BatchRun::download_photos(const std::string& project, const QString& folder
         if (photo.error) {
             try {
                 std::rethrow_exception(photo.error);
-            } catch (const cloud::SessionExpired& e) {
+            } catch (const cloud::SessionFailure& e) {
                 // Every later photo would fail the same way: named once, for the project.
                 failed(QStringLiteral("Fotos von %1: %2").arg(quoted(project), failure_text(e)));
                 return false;

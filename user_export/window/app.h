@@ -93,6 +93,8 @@ public:
     QLabel* _lbl_photo_count = nullptr;
     QWidget* _photo_inner = nullptr;
     QLabel* _status = nullptr;
+    // "Abbrechen" beside the status line, shown while a wait lasts longer than a second.
+    QPushButton* _cancel_button = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

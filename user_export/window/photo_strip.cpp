@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "cloud/cancellation.h"
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "window/app.h"
@@ -44,6 +46,18 @@ protected:
 private:
     std::function<void()> _on_click;
 };
+
+// Stands in for a photo too large to decode, so that it does not vanish without a word.
+QPixmap too_large_thumb() {
+    QPixmap thumb(kThumbWidth, kThumbHeight);
+    thumb.fill(QColor(BG_PANEL));
+    QPainter painter(&thumb);
+    painter.setPen(QColor(FG_SUB));
+    painter.setFont(ui_font(8));
+    painter.drawText(thumb.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Zu groß zum Anzeigen"));
+    return thumb;
+}
 
 }  // namespace
 
@@ -82,6 +96,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
 }
 
 void App::_load_proj_photos(const QString& proj_name) {
+    cloud::clear_cancel();
     _clear_photo_cells();
     _photo_imgs.clear();
     _photo_data.clear();
@@ -99,8 +114,12 @@ void App::_load_proj_photos(const QString& proj_name) {
             return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip,
                                            cloud::kPhotoTimeoutSeconds);
         });
-    } catch (const cloud::SessionExpired& e) {
-        // Not a project without photos: the user has to sign in again.
+    } catch (const cloud::Cancelled& e) {
+        _lbl_photo_count->clear();
+        _status->setText(QString::fromUtf8(e.what()));
+        return;
+    } catch (const cloud::SessionFailure& e) {
+        // Not a project without photos: the session cannot authorise the request.
         _lbl_photo_count->clear();
         _status->setText(status_failure(e));
         return;
@@ -116,25 +135,41 @@ void App::_load_proj_photos(const QString& proj_name) {
     // Fetched and decoded several at a time, shown in listing order; a photo that cannot
     // be fetched or decoded is left out without a message.
     std::vector<std::optional<QImage>> thumbs(names.size());
+    // Beyond the decode bounds (one flag per photo: set by whichever worker decodes it).
+    std::vector<char> too_large(names.size(), 0);
     cloud::PhotoSteps steps;
     steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
+        if (!thumbs[index]) {
+            const auto plan = plan_decode(photo.bytes, kThumbWidth, kThumbHeight);
+            too_large[index] = plan && !plan->within_bounds() ? 1 : 0;
+        }
     };
     steps.leave_thread = leave_decoding_thread;
-    bool session_expired = false;
+    std::optional<QString> session_failure;
+    bool cancelled = false;
     steps.wait = wait_drawn;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
         if (photo.error) {
             try {
                 std::rethrow_exception(photo.error);
-            } catch (const cloud::SessionExpired&) {
-                session_expired = true;
+            } catch (const cloud::Cancelled&) {
+                cancelled = true;
+                return false;
+            } catch (const cloud::SessionFailure& e) {
+                // Every later photo would fail the same way: the strip ends here.
+                session_failure = status_failure(e);
+                return false;
             } catch (...) {
             }
             return true;
         }
-        if (!thumb) return true;
+        if (!thumb) {
+            // Named, not opened: the viewer could not decode it either.
+            if (too_large[index]) _add_photo_cell(too_large_thumb(), photo_file_name(names[index]), -1);
+            return true;
+        }
         const QString file_name = photo_file_name(names[index]);
         _photo_imgs.append(QPixmap::fromImage(*thumb));
         _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
@@ -142,9 +177,18 @@ void App::_load_proj_photos(const QString& proj_name) {
         return true;
     };
     cloud::download_scan_photos(*_session, names, cloud::kPhotoTimeoutSeconds, steps);
+    if (cancelled) {
+        // The strip as before the load: empty.
+        _clear_photo_cells();
+        _photo_imgs.clear();
+        _photo_data.clear();
+        _lbl_photo_count->clear();
+        _status->setText(QString::fromUtf8(cloud::kCancelledText));
+        return;
+    }
     // The cells stand in their places when the load returns, not only at the next repaint.
     _photo_inner->layout()->activate();
-    if (session_expired) _status->setText(QString::fromUtf8(cloud::kSessionExpiredText));
+    if (session_failure) _status->setText(*session_failure);
     listing.throw_if_unnamed();
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "cloud/cancellation.h"
 #include "cloud/sign_in.h"
 #include "window/app.h"
 #include "window/service_wait.h"
@@ -44,6 +45,7 @@ void App::_login() {
         _set_login_message(_settings.problem);
         return;
     }
+    cloud::clear_cancel();
     _set_login_message(QStringLiteral("Bitte warten…"));
     _flush_display();
 
@@ -52,6 +54,9 @@ void App::_login() {
         result = while_drawn([&, user = username.toStdString(), pass = password.toStdString()] {
             return cloud::login_firebase(*_settings.settings, user, pass);
         });
+    } catch (const cloud::Cancelled& e) {
+        _set_login_message(QString::fromUtf8(e.what()));
+        return;
     } catch (const cloud::HttpError& e) {
         const auto code = cloud::sign_in_refusal_code(e.body());
         _set_login_message(code ? refusal_text(*code)
