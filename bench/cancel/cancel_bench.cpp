@@ -1,7 +1,8 @@
 // How soon a cancel request ends what waits for a stalled service: one request
-// (perform), and a photo fetch of six transfers at once. The service would take a
-// minute; the time from the request to cancel to the call's return is measured, over
-// several runs, median and worst. The window promises half a second.
+// (perform), and a photo fetch of six transfers at once. The service would take five
+// seconds; the time from the request to cancel to the call's return is measured, over
+// several runs, median and worst. The window promises half a second. (The devserver
+// keeps serving a stalled request after the client has gone: each run waits for that.)
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +22,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 9;
+constexpr int kRuns = 5;
+constexpr int kStallMs = 5000;
 
 // Runs `call` on a thread, asks to cancel after `after`, and returns the milliseconds
 // from that request to the call's return.
@@ -41,6 +43,7 @@ double cancel_latency_ms(const std::function<void()>& call, std::chrono::millise
     cloud::request_cancel();
     worker.join();
     cloud::clear_cancel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs + 500) - after);
     return std::chrono::duration<double, std::milli>(returned - asked).count();
 }
 
@@ -65,19 +68,19 @@ int main() {
     std::vector<double> before_head, in_body, photos;
     for (int run = 0; run < kRuns; ++run) {
         server.clear_faults();
-        server.add_fault({{"path", "/v0/b/"}, {"delay_ms", 60000}});
-        before_head.push_back(cancel_latency_ms(
-            [&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
-            std::chrono::milliseconds(300 + 37 * run)));
+        server.add_fault({{"path", "/v0/b/"}, {"delay_ms", kStallMs}});
+        before_head.push_back(
+            cancel_latency_ms([&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
+                              std::chrono::milliseconds(300 + 37 * run)));
 
         server.clear_faults();
-        server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", 60000}});
-        in_body.push_back(cancel_latency_ms(
-            [&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
-            std::chrono::milliseconds(300 + 37 * run)));
+        server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", kStallMs}});
+        in_body.push_back(
+            cancel_latency_ms([&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
+                              std::chrono::milliseconds(300 + 37 * run)));
 
         server.clear_faults();
-        server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", 60000}});
+        server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", kStallMs}});
         photos.push_back(cancel_latency_ms(
             [&] {
                 cloud::download_scan_photos(server.settings(), names, token, 120,

@@ -43,7 +43,7 @@ BENCHMARK(decode_documents)
     ->Arg(1'500'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
