@@ -98,7 +98,9 @@ TEST(ListingTotals, PhotoListingPageKeepsNamesAndTheLastOfARepeatedKey) {
     };
     const Case cases[] = {
         {R"({"items": [{"name": "a", "size": "1", "x": {"name": "tief"}}, {"name": "b"}], "nextPageToken": "n"})",
-         {"a", "b"}, "n", ""},
+         {"a", "b"},
+         "n",
+         ""},
         {R"({"items": [{"name": "a"}], "items": [{"name": "b"}, [], {"name": ["c"]}]})", {"b", "?", "?"}, "", ""},
         {R"({"nextPageToken": "n", "nextPageToken": 3, "items": [{"name": 1, "name": "d"}]})", {"d"}, "", ""},
         {R"({"items": 3})", {}, "", "Antwort mit ungültigem \"items\"."},
@@ -117,7 +119,8 @@ TEST(ListingTotals, PhotoListingPageKeepsNamesAndTheLastOfARepeatedKey) {
         }
         EXPECT_EQ(failure, "(no failure)") << c.reply;
         std::vector<std::string> names;
-        for (const auto& item : listing.items) names.push_back(item.problem == cloud::NameProblem::none ? item.name : "?");
+        for (const auto& item : listing.items)
+            names.push_back(item.problem == cloud::NameProblem::none ? item.name : "?");
         EXPECT_EQ(names, c.names) << c.reply;
         EXPECT_EQ(next, c.next) << c.reply;
     }
@@ -165,7 +168,8 @@ TEST(ListingTotals, DecodedRecordsOfAllPagesAreBounded) {
         {"values in a point count", {page({project("A", 2, 8)})}, ""},
         {"one value too many in a point", {page({project("A", 2, 9)})}, too_many_values},
         {"three projects", {page({project("A", 0), project("B", 0)}), page({project("C", 0)})}, ""},
-        {"four projects", {page({project("A", 0), project("B", 0)}), page({project("C", 0), project("D", 0)})},
+        {"four projects",
+         {page({project("A", 0), project("B", 0)}), page({project("C", 0), project("D", 0)})},
          too_many_projects},
     };
     for (const Case& c : cases) {

@@ -73,12 +73,9 @@ private Q_SLOTS:
             const char* stalled;
             const char* action;
         } waits[] = {
-            {"sign-in", "^/v1/accounts", "sign-in"},
-            {"project load", "^/v1/projects/", "sign-in"},
-            {"strip listing", "/o$", "strip"},
-            {"strip photo", "%2Fb\\.jpg$", "strip"},
-            {"download listing", "/o$", "download"},
-            {"download photo", "%2Fb\\.jpg$", "download"},
+            {"sign-in", "^/v1/accounts", "sign-in"}, {"project load", "^/v1/projects/", "sign-in"},
+            {"strip listing", "/o$", "strip"},       {"strip photo", "%2Fb\\.jpg$", "strip"},
+            {"download listing", "/o$", "download"}, {"download photo", "%2Fb\\.jpg$", "download"},
         };
         for (const auto& wait : waits) {
             QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape);
@@ -121,7 +118,8 @@ private Q_SLOTS:
 
         if (action == QLatin1String("sign-in")) {
             // Back on the sign-in card, signed out.
-            QVERIFY2(!app._main_frame->isVisible(), qPrintable(app._status->text() + " / " + app._login_err->text() + " / " + QString::number(took)));
+            QVERIFY2(!app._main_frame->isVisible(),
+                     qPrintable(app._status->text() + " / " + app._login_err->text() + " / " + QString::number(took)));
             QVERIFY(app._session == nullptr);
             QCOMPARE(app._login_err->text(), QStringLiteral("Abgebrochen."));
         } else {
