@@ -30,11 +30,18 @@ namespace user_export {
 
 class Dialogs;
 
-// One loaded scan photo: the file as stored, and its name.
+// One loaded scan photo: the file as stored (empty when it was beyond the strip's memory
+// budget: the viewer fetches it again), its name, and the object it came from.
 struct PhotoEntry {
     std::string bytes;
     QString file_name;
+    std::string object_name;
 };
+
+// The originals the strip keeps for the viewer, at most: a hundred photos of a few MB,
+// or eight of a 100-megapixel camera. Beyond it a photo is fetched again when its viewer
+// opens; nothing is written to disk for it.
+inline constexpr std::size_t kStripBudgetBytes = std::size_t{512} << 20;
 
 // What start-up hands the window; fixed for the whole run.
 struct Startup {
@@ -67,6 +74,7 @@ public:
     std::optional<QString> _sel_proj;
     QList<QPixmap> _photo_imgs;
     std::vector<PhotoEntry> _photo_data;
+    std::size_t _strip_budget_bytes = kStripBudgetBytes;  // tests make it small
     bool _ph_pass_active = true;
     // False while the preview does not show an export of the current selection and choices.
     bool _preview_built = false;

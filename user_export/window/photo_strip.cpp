@@ -172,7 +172,10 @@ void App::_load_proj_photos(const QString& proj_name) {
         }
         const QString file_name = photo_file_name(names[index]);
         _photo_imgs.append(QPixmap::fromImage(*thumb));
-        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
+        std::size_t kept = 0;
+        for (const PhotoEntry& entry : _photo_data) kept += entry.bytes.size();
+        if (kept + photo.bytes.size() > _strip_budget_bytes) std::string().swap(photo.bytes);
+        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name, names[index]});
         _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
         return true;
     };
@@ -195,7 +198,27 @@ void App::_load_proj_photos(const QString& proj_name) {
 void App::_open_photo_popup(int index) {
     if (!_imaging_ok || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return;
     const PhotoEntry& entry = _photo_data[static_cast<std::size_t>(index)];
-    const auto image = decode_shrunk(entry.bytes, kViewerWidth, kViewerHeight);
+    std::string fetched;
+    if (entry.bytes.empty() && _signed_in()) {
+        // Beyond the strip's budget: fetched again, and dropped once shown.
+        cloud::clear_cancel();
+        _status->setText(QStringLiteral("Lade Foto %1…").arg(entry.file_name));
+        _flush_display();
+        try {
+            fetched = while_drawn([&session = *_session, name = entry.object_name] {
+                return cloud::download_scan_photo(session, name, cloud::kPhotoTimeoutSeconds);
+            });
+        } catch (const cloud::Cancelled& e) {
+            _status->setText(QString::fromUtf8(e.what()));
+            return;
+        } catch (const std::exception& e) {
+            _status->setText(status_failure(e));
+            return;
+        }
+        _status->clear();
+    }
+    const std::string& bytes = entry.bytes.empty() ? fetched : entry.bytes;
+    const auto image = decode_shrunk(bytes, kViewerWidth, kViewerHeight);
     if (!image) throw std::runtime_error("Foto " + entry.file_name.toStdString() + " lässt sich nicht dekodieren");
     auto* viewer = new PhotoViewer(this, *image, entry.file_name);
     viewer->show();
