@@ -1,21 +1,24 @@
 #include "shared/records.h"
 
-#include <algorithm>
-
 namespace shared {
 
 void ProjectMap::insert_or_assign(std::string name, ProjectRecord record) {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
-    if (it != entries_.end()) {
-        it->second = std::move(record);
-    } else {
+    const auto [it, inserted] = position_of_.try_emplace(name, entries_.size());
+    if (!inserted) {
+        entries_[it->second].second = std::move(record);
+        return;
+    }
+    try {
         entries_.emplace_back(std::move(name), std::move(record));
+    } catch (...) {
+        position_of_.erase(it);
+        throw;
     }
 }
 
 const ProjectRecord* ProjectMap::find(std::string_view name) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
-    return it == entries_.end() ? nullptr : &it->second;
+    const auto it = position_of_.find(name);
+    return it == position_of_.end() ? nullptr : &entries_[it->second].second;
 }
 
 ProjectRecord* ProjectMap::find(std::string_view name) {

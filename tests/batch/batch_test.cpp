@@ -357,6 +357,59 @@ private Q_SLOTS:
         QCOMPARE(batch_photos, window_photos);
     }
 
+    // Nothing is written through a symbolic link: a link at a file's place is replaced by
+    // the file, a folder of the run that is a link is refused with nothing written there.
+    void no_link_is_followed_data() {
+        QTest::addColumn<QString>("link");       // below the output folder
+        QTest::addColumn<QString>("points_to");  // below a folder outside it
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("photo to a file outside") << "Halle_3_fotograf/fotos/y.jpg"
+                                                 << "ziel.jpg" << false;
+        QTest::newRow("photo to nothing") << "Halle_3_fotograf/fotos/x.jpg"
+                                          << "neu.jpg" << false;
+        QTest::newRow("export file to a file outside") << "Halle_3_fotograf.txt"
+                                                       << "ziel.jpg" << false;
+        QTest::newRow("fotos folder") << "Halle_3_fotograf/fotos"
+                                      << "." << true;
+        QTest::newRow("fotos folder to nothing") << "Halle_3_fotograf/fotos"
+                                                 << "fehlt" << true;
+        QTest::newRow("project folder") << "Halle_3_fotograf"
+                                        << "." << true;
+    }
+    void no_link_is_followed() {
+        QFETCH(QString, link);
+        QFETCH(QString, points_to);
+        QFETCH(bool, refused);
+        const QString folder = fresh_folder();
+        const QString outside = fresh_folder();
+        QVERIFY(write_file(QDir(outside).filePath(QStringLiteral("ziel.jpg")), "bleibt"));
+        const QString at = QDir(folder).filePath(link);
+        QDir().mkpath(QFileInfo(at).path());
+        QVERIFY(QFile::link(QDir(outside).filePath(points_to), at));
+
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder});
+        QCOMPARE(files_below(outside), (QMap<QString, QByteArray>{{QStringLiteral("ziel.jpg"), "bleibt"}}));
+        QVERIFY(!QFileInfo::exists(QDir(outside).filePath(QStringLiteral("fehlt"))));
+        if (refused) {
+            QCOMPARE(r.status, 1);
+            const QString line = QStringLiteral(
+                                     "Fotos von „Halle 3“: Ordner %1 ist eine symbolische Verknüpfung; "
+                                     "dorthin wird nichts geschrieben.\n")
+                                     .arg(QDir::toNativeSeparators(at));
+            QVERIFY2(r.err.startsWith(line), qPrintable(r.err));
+            QVERIFY(QFileInfo(at).isSymLink());
+        } else {
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+            QVERIFY(!QFileInfo(at).isSymLink());
+            QCOMPARE(files_below(folder).keys(), (QStringList{QStringLiteral("Halle_3_fotograf.txt"),
+                                                              QStringLiteral("Halle_3_fotograf/fotos/x (2).jpg"),
+                                                              QStringLiteral("Halle_3_fotograf/fotos/x.jpg"),
+                                                              QStringLiteral("Halle_3_fotograf/fotos/y.jpg")}));
+        }
+    }
+
     // A project that cannot be exported and a photo that cannot be fetched are named;
     // everything else is still written, and the status says that something failed.
     void failures_are_named_and_the_rest_written() {

@@ -127,6 +127,22 @@ TEST_F(Bounds, TransferBelowTheMinimumRateTimesOut) {
               "Zeitüberschreitung: " + host + " sendet zu langsam (weniger als 1000 Bytes/s über 1 s).");
 }
 
+TEST_F(Bounds, StallIsToldApartFromATrickle) {
+    // Nothing at all after the head: no data, not a slow service, also when the rate's
+    // span ends together with the wait for data.
+    server->add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 0}, {"stall_ms", 4000}});
+    auto request = photo_request();
+    request.timeout_seconds = 1;
+    request.min_bytes_per_second = 1000;
+    request.slow_span_seconds = 1;
+    const std::string host = "127.0.0.1:" + std::to_string(server->port());
+    EXPECT_EQ(failure_of(request), "Zeitüberschreitung: " + host + " hat 1 s lang keine Daten gesendet.");
+
+    // Without a bound on the wait for data, the rate's span tells the stall.
+    request.timeout_seconds = 0;
+    EXPECT_EQ(failure_of(request), "Zeitüberschreitung: " + host + " hat 1 s lang keine Daten gesendet.");
+}
+
 TEST_F(Bounds, SlowButSufficientTransferRunsOn) {
     // 5000 bytes every 200 ms: 25 000 a second, for almost a second.
     server->add_fault({{"path", "/v0/b/"}, {"trickle_bytes", 5000}, {"trickle_interval_ms", 200}});

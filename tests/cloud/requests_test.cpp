@@ -377,18 +377,21 @@ TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
 }
 
 // Items without a usable name stay in the listing, in their places, with the reason;
-// the names before the first of them are the ones a caller may fetch.
+// the names before the first of them are the ones a caller may fetch. They are told
+// once for the listing, with their number.
 TEST_F(Requests, PhotoListingKeepsItemsWithoutName) {
+    using cloud::NameProblem;
     server->add_fault({{"path", "/v0/"},
                        {"times", 1},
                        {"body",
                         R"({"items": [{"name": "a.jpg"}, {"size": "3"}, {"name": 5}, "b.jpg", {"name": "c.jpg"}]})"}});
     const auto listing = cloud::list_scan_photos(settings(), kUid, token, "P", cloud::PhotoListingUse::download, 10);
-    const std::string missing = "Eintrag der Fotoliste ohne \"name\".";
-    const std::string not_text = "Eintrag der Fotoliste mit ungültigem \"name\".";
     ASSERT_EQ(listing.items.size(), 5u);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"a.jpg", ""}, {"", missing}, {"", not_text}, {"", missing}, {"c.jpg", ""}};
+    const std::vector<std::pair<std::string, NameProblem>> expected = {{"a.jpg", NameProblem::none},
+                                                                       {"", NameProblem::missing},
+                                                                       {"", NameProblem::not_text},
+                                                                       {"", NameProblem::missing},
+                                                                       {"c.jpg", NameProblem::none}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(listing.items[i].name, expected[i].first) << i;
         EXPECT_EQ(listing.items[i].problem, expected[i].second) << i;
@@ -400,10 +403,13 @@ TEST_F(Requests, PhotoListingKeepsItemsWithoutName) {
     } catch (const cloud::HttpError&) {
         FAIL() << "an HTTP failure for an item without a name";
     } catch (const cloud::ServiceError& e) {
-        EXPECT_EQ(e.what(), missing);
+        EXPECT_STREQ(e.what(), "Die Fotoliste enthält 3 Einträge ohne gültigen \"name\".");
     }
-    const cloud::PhotoListing named{{{"x.jpg", ""}}};
+    const cloud::PhotoListing one_unnamed{{{"x.jpg"}, {"", NameProblem::missing}}};
+    EXPECT_EQ(one_unnamed.unnamed_text(), "Die Fotoliste enthält 1 Eintrag ohne gültigen \"name\".");
+    const cloud::PhotoListing named{{{"x.jpg"}}};
     EXPECT_NO_THROW(named.throw_if_unnamed());
+    EXPECT_EQ(named.unnamed_text(), "");
 }
 
 TEST_F(Requests, DownloadEncodesWholeNameAndReturnsRawBytes) {

@@ -183,13 +183,69 @@ TEST_F(Sessions, UnavailableTokenServiceIsAnOrdinaryFailure) {
         FAIL() << "loaded without a token";
     } catch (const cloud::SessionExpired&) {
         FAIL() << "a passing outage ended the session";
-    } catch (const cloud::HttpError& e) {
-        EXPECT_EQ(e.status(), 503);
+    } catch (const cloud::RenewalFailed& e) {
+        EXPECT_STREQ(e.what(),
+                     "Der Anmeldedienst hat die Sitzung nicht verlängert: HTTP-Fehler 503: Dienst nicht verfügbar");
     }
     // Once the service is back, the same session renews.
     EXPECT_EQ(cloud::load_projects(*session).size(), 1u);
     EXPECT_EQ(renewals(), 2u);
 }
+
+// A renewal that fails without a refusal ends the operation that needed it, naming the
+// sign-in service, and is not tried again for each photo; the next operation tries again.
+struct FailedRenewalCase {
+    const char* label;
+    json token_fault;
+    bool photos_refused;  // the photos are refused with 401 instead of the token running out
+};
+void PrintTo(const FailedRenewalCase& c, std::ostream* os) { *os << c.label; }
+
+class FailedRenewal : public Sessions, public testing::WithParamInterface<FailedRenewalCase> {};
+
+TEST_P(FailedRenewal, EndsTheOperationOnceAndTheNextOneTriesAgain) {
+    const auto& c = GetParam();
+    json token_fault = c.token_fault;
+    token_fault["path"] = "/v1/token";
+    server->add_fault(token_fault);
+    if (c.photos_refused) {
+        server->add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+    } else {
+        wait_past_expiry();
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
+    std::vector<std::string> errors;
+    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+        try {
+            if (p.error) std::rethrow_exception(p.error);
+            ADD_FAILURE() << "a photo came without a token";
+        } catch (const cloud::RenewalFailed& e) {
+            errors.push_back(e.what());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not the sign-in service: " << e.what();
+        }
+        return true;
+    });
+    ASSERT_EQ(errors.size(), 6u);
+    for (const auto& e : errors) {
+        EXPECT_EQ(e.rfind("Der Anmeldedienst hat die Sitzung nicht verlängert: ", 0), 0u) << e;
+        EXPECT_EQ(e, errors.front());
+    }
+    EXPECT_EQ(renewals(), 1u);
+
+    // The next operation asks again, and with the service back it works.
+    server->clear_faults();
+    if (c.photos_refused) server->add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"times", 1}, {"status", 401}});
+    EXPECT_EQ(cloud::download_scan_photo(*session, kFolder + "0.jpg", 10), "photo 0");
+    EXPECT_EQ(renewals(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedRenewal,
+                         testing::Values(FailedRenewalCase{"connection_dropped", {{"drop_after_bytes", 0}}, false},
+                                         FailedRenewalCase{"error_status", {{"status", 500}, {"body", "{}"}}, false},
+                                         FailedRenewalCase{"dropped_after_refusals", {{"drop_after_bytes", 0}}, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SessionWithoutRefreshToken, KeepsItsTokenAndTheRefusal) {
     DevServerProcess server;

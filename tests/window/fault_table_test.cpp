@@ -446,7 +446,7 @@ private Q_SLOTS:
         const QString bad_items = "Antwort mit ungültigem \"items\".";
         row("download listing / wrong shape", DownloadList, WrongShape, "Fehler: " + bad_items, export_error(bad_items),
             "", untouched);
-        const QString unnamed = "Eintrag der Fotoliste ohne \"name\".";
+        const QString unnamed = "Die Fotoliste enthält 1 Eintrag ohne gültigen \"name\".";
         row("download listing / item without name", DownloadList, ItemWithoutName, "Fehler: " + unnamed,
             export_error(unnamed), "", first_photo);
 

@@ -211,6 +211,31 @@ private Q_SLOTS:
         QDir(dir.filePath("draussen")).removeRecursively();
     }
 
+    void a_linked_fotos_folder_is_refused_data() {
+        QTest::addColumn<QString>("points_to");
+        QTest::newRow("a folder outside") << QStringLiteral("draussen");
+        QTest::newRow("nothing") << QStringLiteral("gibt-es-nicht");
+    }
+
+    void a_linked_fotos_folder_is_refused() {
+        QFETCH(QString, points_to);
+        QDir().mkpath(dir.filePath("draussen"));
+        QVERIFY(QFile::link(dir.filePath(points_to), target + "/fotos"));
+        backend->server.clear_requests();
+        w->dialogs.answers.push_back(target);
+        press();
+        const QString message = "Ordner " + QDir::toNativeSeparators(target + "/fotos") +
+                                " ist eine symbolische Verknüpfung; dorthin wird nichts geschrieben.";
+        QCOMPARE(last_box().kind, QStringLiteral("error"));
+        QCOMPARE(last_box().text, message);
+        QCOMPARE(w->app->_status->text(), "Fehler: " + message);
+        QVERIFY(QFileInfo(target + "/fotos").isSymLink());
+        QVERIFY(QDir(dir.filePath("draussen")).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath("gibt-es-nicht")));
+        QVERIFY(backend->server.requests().empty());
+        QDir(dir.filePath("draussen")).removeRecursively();
+    }
+
     void a_folder_that_cannot_be_made_is_reported_data() {
         QTest::addColumn<QString>("in_the_way");  // a file at this place below the chosen folder
         QTest::addColumn<QString>("chosen");      // below the temporary folder
@@ -249,7 +274,9 @@ private Q_SLOTS:
         QCOMPARE(last_box().title, QStringLiteral("Fehler"));
         QCOMPARE(last_box().text, message);
         QCOMPARE(w->app->_status->text(), "Fehler: " + message);
-        QVERIFY(backend->server.requests().empty());  // nothing listed, nothing fetched
+        for (const json& r : backend->server.requests()) {  // listed, but nothing fetched
+            QVERIFY2(r["query"].get<std::string>().find("alt=media") == std::string::npos, r.dump().c_str());
+        }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::remove(dir.filePath(in_the_way));
     }
@@ -274,24 +301,23 @@ private Q_SLOTS:
         QVERIFY(w->app->_status->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
     }
 
-    void no_photos_leaves_an_empty_folder() {
+    void no_photos_makes_no_folder() {
         w->app->_lb_proj->setCurrentRow(1);
         w->dialogs.clear();
         w->dialogs.answers.push_back(target);
         press();
-        QVERIFY(QDir(target + "/fotos").exists());
-        QVERIFY(files_in(target + "/fotos").isEmpty());
+        QVERIFY(!QFileInfo::exists(target + "/fotos"));
         QCOMPARE(last_box().kind, QStringLiteral("information"));
         QCOMPARE(last_box().title, QStringLiteral("Fotos"));
         QCOMPARE(last_box().text, QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
         QCOMPARE(w->app->_status->text(), QStringLiteral("Keine Fotos vorhanden."));
     }
 
-    void failed_listing_is_reported_after_the_folder_exists() {
+    void failed_listing_is_reported_and_makes_no_folder() {
         backend->server.add_fault({{"path", "/v0/b/"}, {"status", 500}, {"not_json", true}});
         w->dialogs.answers.push_back(target);
         press();
-        QVERIFY(QDir(target + "/fotos").exists());
+        QVERIFY(!QFileInfo::exists(target + "/fotos"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
         QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: ")));
     }

@@ -364,6 +364,72 @@ private Q_SLOTS:
         QCOMPARE(w->app->_photo_data[0].file_name, QStringLiteral("normal.jpg"));
     }
 
+    void originals_beyond_the_budget_are_fetched_again() {
+        const std::string a = jpeg(300, 200, 1), b = jpeg(300, 200, 2), c = jpeg(400, 100, 3);
+        backend->put_photo(kUid, "Halle 3", "a.jpg", a);
+        backend->put_photo(kUid, "Halle 3", "b.jpg", b);
+        backend->put_photo(kUid, "Halle 3", "c.jpg", c);
+        auto w = signed_in();
+        App& app = *w->app;
+        app._strip_budget_bytes = a.size() + b.size();
+        app._load_proj_photos(QStringLiteral("Halle 3"));
+        QCOMPARE(app._photo_data.size(), std::size_t{3});
+        QCOMPARE(app._photo_data[0].bytes, a);
+        QCOMPARE(app._photo_data[1].bytes, b);
+        QVERIFY(app._photo_data[2].bytes.empty());  // beyond the budget
+        QCOMPARE(thumbnails(app).size(), 3);
+
+        backend->server.clear_requests();
+        app._open_photo_popup(2);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->_photo.size(), QSize(400, 100));  // c.jpg, never enlarged
+        viewer->close();
+        QCoreApplication::processEvents();
+        app._open_photo_popup(0);  // kept: no request
+        viewer = open_viewer();
+        QVERIFY(viewer);
+        viewer->close();
+        QCoreApplication::processEvents();
+        int fetched = 0;
+        for (const json& r : backend->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
+        QCOMPARE(fetched, 1);
+        QCOMPARE(backend->server.requests().size(), std::size_t{1});
+        QVERIFY(app._photo_data[2].bytes.empty());  // still not kept
+    }
+
+    void a_progressive_photo_above_the_bound_is_named() {
+        // A small progressive JPEG whose frame header is made to claim 20000 × 20000: libjpeg
+        // would hold more than a gigabyte of coefficients for it, far above the bound.
+        VipsImage* black = nullptr;
+        QVERIFY(vips_black(&black, 16, 16, "bands", 3, nullptr) == 0);
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        QVERIFY(vips_jpegsave_buffer(black, &buffer, &size, "interlace", TRUE, nullptr) == 0);
+        std::string photo(static_cast<const char*>(buffer), size);
+        g_free(buffer);
+        g_object_unref(black);
+        const std::size_t frame = photo.find("\xFF\xC2");
+        QVERIFY(frame != std::string::npos);
+        for (std::size_t at : {frame + 5, frame + 7}) photo.replace(at, 2, "\x4E\x20");  // height, width
+
+        backend->put_photo(kUid, "Halle 3", "a_normal.jpg", jpeg(300, 200));
+        backend->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(app._photo_data.size(), std::size_t{1});
+        QCOMPARE(thumbnails(app).size(), 2);
+        QStringList captions;
+        for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+            if (l->pixmap().isNull()) captions << l->text();
+        }
+        QVERIFY2(captions.contains(QStringLiteral("b_progressiv.jpg")), qPrintable(captions.join(" | ")));
+        // Clicking it opens nothing.
+        QTest::mouseClick(thumbnails(app)[1], Qt::LeftButton);
+        QVERIFY(open_viewer() == nullptr);
+    }
+
     void a_photo_of_150_megapixels_is_shown() {
         // 15000 × 10000, dark on the left, light on the right: it decodes at 1/8 of its size.
         VipsImage* dark = nullptr;

@@ -268,10 +268,11 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
 
-        // Back on a good project everything works again.
+        // Back on a good project everything works again, and the old error is gone.
         select_row(app, 0);
         QVERIFY(app._preview_built);
         QCOMPARE(app._lbl_info->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
+        QVERIFY2(!app._status->text().startsWith(QStringLiteral("Fehler: ")), qPrintable(app._status->text()));
     }
 
     // A long list narrowed by a part of the name, in any case; the chosen project stays.

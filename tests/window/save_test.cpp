@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -174,6 +175,33 @@ private Q_SLOTS:
                  QDir::toNativeSeparators(nowhere) +
                      " konnte nicht gespeichert werden: Datei oder Ordner nicht gefunden");
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void a_link_at_the_chosen_path_is_replaced_data() {
+        QTest::addColumn<QString>("points_to");
+        QTest::newRow("a file outside") << QStringLiteral("draussen/liste.txt");
+        QTest::newRow("nothing") << QStringLiteral("draussen/fehlt.txt");
+    }
+
+    void a_link_at_the_chosen_path_is_replaced() {
+        QFETCH(QString, points_to);
+        w->app->_lb_proj->setCurrentRow(1);
+        QDir().mkpath(dir.filePath(QStringLiteral("draussen")));
+        QFile outside(dir.filePath(QStringLiteral("draussen/liste.txt")));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("bleibt");
+        outside.close();
+        const QString path = dir.filePath(QStringLiteral("export.txt"));
+        QFile::remove(path);
+        QVERIFY(QFile::link(dir.filePath(points_to), path));
+        w->dialogs.answers.push_back(path);
+        press_save();
+        // The export is a file of its own; nothing was written through the link.
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());
+        QCOMPARE(read_all(dir.filePath(QStringLiteral("draussen/liste.txt"))), QByteArray("bleibt"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("draussen/fehlt.txt"))));
+        QFile::remove(path);
     }
 
     void saving_twice_overwrites() {

@@ -1,6 +1,7 @@
 #include "batch/project_photos.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -41,12 +42,20 @@ struct Planned {
 PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& folder) {
     PhotoCounts counts;
     const QString shown_folder = plain_text(QDir::toNativeSeparators(folder), 400);
-    if (const QString failure = make_folder(folder); !failure.isEmpty()) {
-        if (fails_every_later_write(failure)) throw TargetUnwritable(folder, failure);
-        fail_(QStringLiteral("Fotos von %1: Ordner %2 konnte nicht angelegt werden: %3")
-                  .arg(quoted(project), shown_folder, plain_text(failure)));
-        return counts;
-    }
+    // A folder of ours that is a symbolic link would carry the photos wherever it points.
+    const auto refused_link = [&] {
+        const QString project_folder = QFileInfo(folder).path();
+        for (const QString& own : {project_folder, folder}) {
+            if (!is_symbolic_link(own)) continue;
+            ++counts.failed;
+            fail_(QStringLiteral("Fotos von %1: Ordner %2 ist eine symbolische Verknüpfung; dorthin wird nichts "
+                                 "geschrieben.")
+                      .arg(quoted(project), plain_text(QDir::toNativeSeparators(own), 400)));
+            return true;
+        }
+        return false;
+    };
+    if (refused_link()) return counts;
     cloud::PhotoListing listing;
     try {
         listing = retries_.run(QStringLiteral("Fotoliste von %1").arg(quoted(project)), [&] {
@@ -66,13 +75,14 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
     std::vector<Planned> planned;
     UniqueNames taken;
     const QDir target(folder);
+    // Items without a name are named once, with their number, not once each.
+    if (const std::size_t unnamed = listing.unnamed(); unnamed > 0) {
+        counts.failed += unnamed;
+        fail_(QStringLiteral("Fotos von %1: Fehler: %2")
+                  .arg(quoted(project), plain_text(QString::fromStdString(listing.unnamed_text()), 1000)));
+    }
     for (cloud::ListedPhoto& item : listing.items) {
-        if (!item.problem.empty()) {
-            ++counts.failed;
-            fail_(QStringLiteral("Fotos von %1: Fehler: %2")
-                      .arg(quoted(project), plain_text(QString::fromStdString(item.problem), 1000)));
-            continue;
-        }
+        if (item.problem != cloud::NameProblem::none) continue;
         const QString file_name = photo_file_name(item.name);
         if (!is_safe_file_name(file_name)) {
             progress_.line(QStringLiteral("  übersprungen (kein Dateiname im Ordner): %1")
@@ -91,11 +101,20 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
         progress_.line(QStringLiteral("  Keine Fotos vorhanden."));
         return counts;
     }
+    // Made only once there are photos to put in it.
+    if (const QString failure = make_folder(folder); !failure.isEmpty()) {
+        if (fails_every_later_write(failure)) throw TargetUnwritable(folder, failure);
+        counts.failed += planned.size();
+        fail_(QStringLiteral("Fotos von %1: Ordner %2 konnte nicht angelegt werden: %3")
+                  .arg(quoted(project), shown_folder, plain_text(failure)));
+        return counts;
+    }
+    if (refused_link()) return counts;
 
     // Each photo goes in place whole as soon as it is written (a link there is replaced,
     // never written through); one that fails is named and the others still come.
     const auto write = [&](const Planned& photo, const std::string& bytes) {
-        const QString failure = write_whole_file(photo.path, bytes, LinkAtTarget::Replace);
+        const QString failure = write_whole_file(photo.path, bytes);
         if (failure.isEmpty()) return;
         if (fails_every_later_write(failure)) throw TargetUnwritable(folder, failure);
         throw std::runtime_error(QStringLiteral("%1 konnte nicht geschrieben werden: %2")
@@ -128,7 +147,7 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
             } catch (const TargetUnwritable&) {
                 target_failure = photo.error;
                 return false;
-            } catch (const cloud::SessionExpired& e) {
+            } catch (const cloud::SessionFailure& e) {
                 // Every later photo would fail the same way: named once, for the project.
                 session_expired = true;
                 counts.failed += planned.size() - index;

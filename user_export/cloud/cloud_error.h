@@ -20,6 +20,12 @@ public:
     using ServiceError::ServiceError;
 };
 
+// A reply was cut off because it held more than the request's cap.
+class ReplyTooLarge : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 // The service answered with a status outside 200-299.
 class HttpError : public ServiceError {
 public:

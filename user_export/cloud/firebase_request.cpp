@@ -6,10 +6,12 @@
 
 namespace cloud {
 
-std::string firebase_request_text(const std::string& url, const std::string& token, int timeout_seconds) {
+std::string firebase_request_text(const std::string& url, const std::string& token, int timeout_seconds,
+                                  std::size_t max_body_bytes) {
     HttpRequest request;
     request.url = url;
     request.timeout_seconds = timeout_seconds;
+    request.max_body_bytes = max_body_bytes;
     request.headers.push_back("Content-Type: application/json");
     if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
     HttpResponse response = perform(std::move(request));

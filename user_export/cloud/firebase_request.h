@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/cloud_error.h"
+#include "cloud/http_transfer.h"
 #include "cloud/reply_json.h"
 
 namespace cloud {
@@ -19,8 +20,10 @@ json firebase_request(const std::string& url, const std::optional<json>& data = 
                       const std::optional<std::string>& token = std::nullopt,
                       int timeout_seconds = kRequestTimeoutSeconds);
 
-// The same request as a GET, its reply's text returned unread.
+// The same request as a GET, its reply's text returned unread, cut off above
+// `max_body_bytes`.
 std::string firebase_request_text(const std::string& url, const std::string& token,
-                                  int timeout_seconds = kRequestTimeoutSeconds);
+                                  int timeout_seconds = kRequestTimeoutSeconds,
+                                  std::size_t max_body_bytes = kMaxJsonReplyBytes);
 
 }  // namespace cloud

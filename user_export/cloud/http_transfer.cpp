@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "cloud/cancellation.h"
 #include "cloud/cloud_error.h"
+#include "cloud/curl_error_text.h"
 #include "cloud/curl_global.h"
 #include "cloud/url_target.h"
 
@@ -24,24 +26,10 @@ std::string byte_count_text(std::size_t bytes, const char* plain_unit) {
 
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// libcurl's own detail text, with any credential that might be echoed in it cut out.
-std::string scrubbed(std::string detail, const HttpRequest& request) {
-    auto cut = [&detail](const std::string& secret) {
-        if (secret.size() < 4) return;
-        for (auto at = detail.find(secret); at != std::string::npos; at = detail.find(secret)) {
-            detail.replace(at, secret.size(), "…");
-        }
-    };
-    if (auto q = request.url.find('?'); q != std::string::npos) cut(request.url.substr(q + 1));
-    for (const auto& header : request.headers) {
-        if (auto colon = header.find(": "); colon != std::string::npos) cut(header.substr(colon + 2));
-    }
-    return detail;
-}
-
 }  // namespace
 
 HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
+    if (cancel_requested()) throw Cancelled();
     const auto target = parse_url_target(request_.url);
     if (!target) throw ServiceError("Ungültige Adresse der Anfrage.");
     if (auto problem = scheme_problem(*target)) throw ServiceError(*problem);
@@ -72,7 +60,6 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
         // Loopback traffic never goes through a proxy from the environment.
         curl_easy_setopt(easy_, CURLOPT_PROXY, "");
     }
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
 
     if (request_.timeout_seconds > 0) {
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request_.timeout_seconds));
@@ -163,8 +150,20 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     return bytes;
 }
 
+bool HttpTransfer::stop_due() {
+    if (cancelled_ || past_deadline_) return true;
+    if (cancel_requested()) {
+        cancelled_ = true;
+    } else if (request_.deadline_seconds > 0 &&
+               std::chrono::steady_clock::now() - created_ >= std::chrono::seconds(request_.deadline_seconds)) {
+        past_deadline_ = true;
+    }
+    return cancelled_ || past_deadline_;
+}
+
 int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<HttpTransfer*>(self);
+    if (t->stop_due()) return 1;
     const auto now = std::chrono::steady_clock::now();
     // The clocks start when libcurl starts this transfer, not when it was prepared.
     if (!t->clock_started_) {
@@ -176,7 +175,13 @@ int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off
     if (t->request_.min_bytes_per_second > 0 && span > 0 && now - t->span_start_ >= std::chrono::seconds(span)) {
         const curl_off_t moved = dlnow + ulnow - t->span_start_bytes_;
         if (moved < curl_off_t{t->request_.min_bytes_per_second} * span) {
-            t->too_slow_ = true;
+            // Nothing at all over the span is a stall, not a slow service.
+            if (moved == 0) {
+                t->idle_timed_out_ = true;
+                t->idle_seconds_ = span;
+            } else {
+                t->too_slow_ = true;
+            }
             return 1;
         }
         t->span_start_ = now;
@@ -189,17 +194,23 @@ int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off
     if (t->request_.timeout_seconds <= 0) return 0;
     if (now - t->last_activity_ >= std::chrono::seconds(t->request_.timeout_seconds)) {
         t->idle_timed_out_ = true;
+        t->idle_seconds_ = t->request_.timeout_seconds;
         return 1;
     }
     return 0;
 }
 
 std::string HttpTransfer::failure_text(CURLcode code) const {
-    const std::string host = host_label_;
-    const std::string seconds = std::to_string(request_.timeout_seconds);
-    const std::string detail = scrubbed(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code), request_);
+    const std::string& host = host_label_;
+    if (past_deadline_) {
+        const int seconds = request_.deadline_seconds;
+        const std::string span = seconds % 60 == 0 ? std::to_string(seconds / 60) + " min"
+                                                   : std::to_string(seconds) + " s";
+        return "Zeitüberschreitung: " + host + " hat die Antwort nicht innerhalb von " + span + " gesendet.";
+    }
     if (idle_timed_out_) {
-        return "Zeitüberschreitung: " + host + " hat " + seconds + " s lang keine Daten gesendet.";
+        return "Zeitüberschreitung: " + host + " hat " + std::to_string(idle_seconds_) +
+               " s lang keine Daten gesendet.";
     }
     if (too_slow_) {
         return "Zeitüberschreitung: " + host + " sendet zu langsam (weniger als " +
@@ -211,33 +222,20 @@ std::string HttpTransfer::failure_text(CURLcode code) const {
                " und wurde abgebrochen.";
     }
     if (out_of_memory_) return "Nicht genug Speicher für die Antwort von " + host + ".";
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return "Keine Verbindung zu " + host + ": Rechnername nicht gefunden.";
-        case CURLE_COULDNT_CONNECT:
-            return "Keine Verbindung zu " + host + ": Verbindung abgelehnt oder Rechner nicht erreichbar.";
-        case CURLE_OPERATION_TIMEDOUT:
-            return "Zeitüberschreitung: keine Verbindung zu " + host + " innerhalb von " + seconds + " s.";
-        case CURLE_GOT_NOTHING: return "Verbindung zu " + host + " unterbrochen: keine Antwort erhalten.";
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR: return "Verbindung zu " + host + " unterbrochen: Antwort unvollständig.";
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "Keine sichere Verbindung zu " + host + ": " + detail;
-        case CURLE_OUT_OF_MEMORY: return "Nicht genug Speicher für die Antwort von " + host + ".";
-        default: return "Anfrage an " + host + " fehlgeschlagen: " + detail;
+    if (code == CURLE_OPERATION_TIMEDOUT && request_.timeout_seconds > 0) {
+        // Only the connection is bounded by libcurl's own clock.
+        return "Zeitüberschreitung: keine Verbindung zu " + host + " innerhalb von " +
+               std::to_string(request_.timeout_seconds) + " s.";
     }
+    return curl_failure_text(code, host);
 }
 
 // Failures that may be gone a moment later: no connection, one that broke off, a wait
 // that timed out.
 bool HttpTransfer::is_connection_failure(CURLcode code) const {
+    // A request past its whole deadline (minutes) is not tried again.
+    if (past_deadline_ || too_large_ || out_of_memory_) return false;
     if (idle_timed_out_ || too_slow_) return true;
-    if (too_large_ || out_of_memory_) return false;
     switch (code) {
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
@@ -251,6 +249,8 @@ bool HttpTransfer::is_connection_failure(CURLcode code) const {
 
 HttpResponse HttpTransfer::finish(CURLcode code) {
     if (code != CURLE_OK) {
+        if (cancelled_) throw Cancelled();
+        if (too_large_ || code == CURLE_FILESIZE_EXCEEDED) throw ReplyTooLarge(failure_text(code));
         if (is_connection_failure(code)) throw ConnectionError(failure_text(code));
         throw ServiceError(failure_text(code));
     }
@@ -263,7 +263,39 @@ HttpResponse HttpTransfer::finish(CURLcode code) {
 
 HttpResponse perform(HttpRequest request) {
     HttpTransfer transfer(std::move(request));
-    return transfer.finish(curl_easy_perform(transfer.easy()));
+    // Driven by a multi handle, which waits in short steps, so that a cancel request or
+    // the deadline is seen soon also while no byte arrives.
+    struct Multi {
+        CURLM* handle = curl_multi_init();
+        CURL* easy = nullptr;
+        ~Multi() {
+            if (easy != nullptr) curl_multi_remove_handle(handle, easy);
+            if (handle != nullptr) curl_multi_cleanup(handle);
+        }
+    } multi;
+    if (multi.handle == nullptr || curl_multi_add_handle(multi.handle, transfer.easy()) != CURLM_OK) {
+        return transfer.finish(curl_easy_perform(transfer.easy()));
+    }
+    multi.easy = transfer.easy();
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.handle, &running) != CURLM_OK) return transfer.finish(CURLE_FAILED_INIT);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.handle, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == transfer.easy()) {
+                const CURLcode code = msg->data.result;
+                curl_multi_remove_handle(multi.handle, transfer.easy());
+                multi.easy = nullptr;
+                return transfer.finish(code);
+            }
+        }
+        if (transfer.stop_due()) {
+            curl_multi_remove_handle(multi.handle, transfer.easy());
+            multi.easy = nullptr;
+            return transfer.finish(CURLE_ABORTED_BY_CALLBACK);
+        }
+        curl_multi_poll(multi.handle, nullptr, 0, 100, nullptr);
+    }
 }
 
 }  // namespace cloud

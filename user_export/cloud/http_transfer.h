@@ -26,6 +26,14 @@ inline constexpr std::size_t kMaxPhotoBytes = std::size_t{128} << 20;
 inline constexpr int kMinBytesPerSecond = 1024;
 inline constexpr int kSlowSpanSeconds = 30;
 
+// The longest a whole exchange may take, from its start to its last byte, whatever rate
+// keeps it alive. A JSON reply (sign-in, renewal, a listing page: 26 MB for 100 000
+// points) takes seconds on a real line and under two minutes at 2 Mbit/s; a photo of
+// 60 MB takes four minutes at 2 Mbit/s. Without it the minimum rate alone would allow
+// three days for a 256 MiB page.
+inline constexpr int kJsonDeadlineSeconds = 5 * 60;
+inline constexpr int kPhotoDeadlineSeconds = 30 * 60;
+
 struct HttpRequest {
     std::string method = "GET";  // any other method sends `body`
     std::string url;
@@ -35,6 +43,7 @@ struct HttpRequest {
     std::size_t max_body_bytes = kMaxJsonReplyBytes;  // 0: no cap
     int min_bytes_per_second = kMinBytesPerSecond;    // 0: no minimum rate
     int slow_span_seconds = kSlowSpanSeconds;
+    int deadline_seconds = kJsonDeadlineSeconds;  // 0: no bound
 };
 
 struct HttpResponse {
@@ -56,8 +65,14 @@ public:
 
     CURL* easy() const { return easy_; }
 
-    // The reply, whatever its status, or ServiceError naming why there is none.
+    // The reply, whatever its status, or ServiceError naming why there is none
+    // (Cancelled when the user cancelled it).
     HttpResponse finish(CURLcode code);
+
+    // Whether the transfer must end now: the user cancelled, or its deadline has passed.
+    // A driver that finds it so ends it with CURLE_ABORTED_BY_CALLBACK; libcurl's own
+    // progress reports ask the same.
+    bool stop_due();
 
 private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
@@ -73,20 +88,23 @@ private:
     curl_slist* header_list_ = nullptr;
     std::string received_;
     std::string retry_after_;
-    char error_buffer_[CURL_ERROR_SIZE] = {};
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point last_activity_;
     curl_off_t last_uploaded_ = 0;
     bool idle_timed_out_ = false;
+    int idle_seconds_ = 0;  // how long nothing came, as reported
     // The span over which the rate is measured: when it began, and the bytes moved by then.
     std::chrono::steady_clock::time_point span_start_;
     curl_off_t span_start_bytes_ = 0;
     bool too_slow_ = false;
+    std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
+    bool past_deadline_ = false;
+    bool cancelled_ = false;
     bool too_large_ = false;
     bool out_of_memory_ = false;
 };
 
-// One blocking exchange.
+// One blocking exchange. A cancel request ends it within about 100 ms.
 HttpResponse perform(HttpRequest request);
 
 }  // namespace cloud

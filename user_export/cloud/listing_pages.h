@@ -41,11 +41,21 @@ private:
     std::set<std::string> seen_;
 };
 
-// Reads a listing page by page: `read_page(url)` fetches and reads one page and returns
-// its continuation token, empty on the last page. The first page is `address`; each
+// What reading one page gave: its continuation token (empty on the last page) and the
+// size of its reply.
+struct ListingPage {
+    std::string next_token;
+    std::size_t bytes = 0;
+};
+
+// Reads a listing page by page: `read_page(url, max_body_bytes)` fetches and reads one
+// page, its reply cut off above `max_body_bytes`. The first page is `address`; each
 // further one is `address`, then `token_joint` ("?pageToken=" or "&pageToken="), then
-// the percent-encoded token. Ends with ServiceError as ListingPages does.
+// the percent-encoded token. All pages together hold at most `max_total_bytes`, as one
+// reply may: a service that spreads an endless reply over many pages is cut off as well.
+// Ends with ServiceError as ListingPages does, or when the pages hold more.
 void read_every_page(const std::string& service, const std::string& address, const std::string& token_joint,
-                     const std::function<std::string(const std::string& url)>& read_page);
+                     const std::function<ListingPage(const std::string& url, std::size_t max_body_bytes)>& read_page,
+                     std::size_t max_total_bytes);
 
 }  // namespace cloud

@@ -25,6 +25,7 @@ using shared::FieldValue;
 
 struct NotJson {};
 struct TooDeep {};
+struct TooManyValues {};
 
 // The JSON grammar of RFC 8259 over UTF-8 text, with a leading byte order mark allowed;
 // nesting deeper than kMaxReplyDepth is refused. Each reading step consumes one value.
@@ -42,6 +43,15 @@ public:
 
     void finish() {
         if (peek() != '\0' || p_ != end_) throw NotJson{};
+    }
+
+    // Each point and each element of a list or member of a map decoded takes one value
+    // of the budget; none left ends the reading.
+    void set_value_budget(std::size_t values) { values_left_ = values; }
+    std::size_t values_left() const { return values_left_; }
+    void take_value() {
+        if (values_left_ == 0) throw TooManyValues{};
+        --values_left_;
     }
 
     std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
@@ -221,12 +231,18 @@ public:
         switch (c) {
             case '{': {
                 MemberList members;
-                object([&](std::string_view key) { members.put(key, plain()); });
+                object([&](std::string_view key) {
+                    take_value();
+                    members.put(key, plain());
+                });
                 return FieldValue::map(members.take());
             }
             case '[': {
                 shared::FieldList items;
-                array([&] { items.push_back(plain()); });
+                array([&] {
+                    take_value();
+                    items.push_back(plain());
+                });
                 return FieldValue::list(std::move(items));
             }
             case '"': {
@@ -353,6 +369,7 @@ private:
     const char* begin_;
     const char* end_;
     int depth_ = 0;
+    std::size_t values_left_ = std::numeric_limits<std::size_t>::max();
 };
 
 // The kinds of a typed value, by precedence: the lower wins when several are present.
@@ -411,8 +428,12 @@ FieldValue typed(Reader& r) {
                     }
                     items.clear();
                     as_list = r.peek() == '[';
-                    if (as_list) r.array([&] { items.push_back(typed(r)); });
-                    else r.skip();
+                    if (as_list) {
+                        r.array([&] {
+                            r.take_value();
+                            items.push_back(typed(r));
+                        });
+                    } else r.skip();
                 });
             } else {
                 r.skip();
@@ -430,8 +451,12 @@ FieldValue typed(Reader& r) {
                     }
                     members = {};
                     as_map = r.peek() == '{';
-                    if (as_map) r.object([&](std::string_view name) { members.put(name, typed(r)); });
-                    else r.skip();
+                    if (as_map) {
+                        r.object([&](std::string_view name) {
+                            r.take_value();
+                            members.put(name, typed(r));
+                        });
+                    } else r.skip();
                 });
             } else {
                 r.skip();
@@ -508,6 +533,7 @@ std::vector<shared::PointRow> row_list(Reader& r) {
             const auto more = static_cast<std::size_t>(rest * 1.0625) + 16;
             points.reserve(points.size() + std::max(more, points.size() / 8));
         }
+        r.take_value();
         points.push_back(std::move(*row));
     });
     if (points.capacity() - points.size() > points.size() / 8) points.shrink_to_fit();
@@ -651,13 +677,22 @@ std::variant<std::pair<std::string, shared::ProjectRecord>, std::string> judge(D
 }  // namespace
 
 std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into) {
+    DecodeBudget fresh;
+    return decode_listing_page(reply, into, fresh);
+}
+
+std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into, DecodeBudget& budget) {
     std::vector<std::pair<std::string, shared::ProjectRecord>> decoded;
+    bool too_many_projects = false;
+    bool too_many_values = false;
+    std::size_t values_left = budget.values;
     std::optional<std::string> failure;
     bool documents_invalid = false;
     std::optional<std::string> next_page;
     bool is_object = true;
     try {
         Reader r(reply);
+        r.set_value_budget(budget.values);
         if (r.peek() != '{') {
             is_object = false;
             r.skip();
@@ -682,6 +717,9 @@ std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into
                             auto judged = judge(read_document(r));
                             if (auto* message = std::get_if<std::string>(&judged)) {
                                 failure = std::move(*message);
+                            } else if (decoded.size() >= budget.projects) {
+                                too_many_projects = true;
+                                throw TooManyValues{};
                             } else {
                                 decoded.push_back(std::move(std::get<0>(judged)));
                             }
@@ -701,14 +739,28 @@ std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into
             });
         }
         r.finish();
+        values_left = r.values_left();
     } catch (const NotJson&) {
         refuse(reply, false);
     } catch (const TooDeep&) {
         refuse(reply, true);
+    } catch (const TooManyValues&) {
+        too_many_values = !too_many_projects;
+    }
+    // Ended before the page is read whole: whatever else it holds, it is too much.
+    if (too_many_projects) {
+        throw ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(kMaxListedProjects) +
+                           " Projekte; die Liste wurde abgebrochen.");
+    }
+    if (too_many_values) {
+        throw ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(kMaxDecodedValues) +
+                           " Kontrollpunkte und Werte; die Liste wurde abgebrochen.");
     }
     if (!is_object) throw ServiceError("Antwort ist kein JSON-Objekt.");
     if (documents_invalid) throw ServiceError("Antwort mit ungültigem \"documents\".");
     if (failure) throw ServiceError(*failure);
+    budget.projects -= decoded.size();
+    budget.values = values_left;
     for (auto& [name, record] : decoded) into.insert_or_assign(std::move(name), std::move(record));
     return next_page.value_or(std::string());
 }

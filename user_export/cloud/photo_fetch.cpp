@@ -79,6 +79,26 @@ public:
             done(std::move(ended), std::move(photo));
             any = true;
         }
+        // Cancelled by the user, or past its deadline: ended here, also while it waits
+        // for bytes that do not come.
+        for (auto it = running_.begin(); it != running_.end();) {
+            if (!it->second.transfer->stop_due()) {
+                ++it;
+                continue;
+            }
+            Running ended = std::move(it->second);
+            curl_multi_remove_handle(multi_, it->first);
+            it = running_.erase(it);
+            FetchedPhoto photo;
+            try {
+                photo.bytes = ended.transfer->finish(CURLE_ABORTED_BY_CALLBACK).body;
+            } catch (...) {
+                photo.error = std::current_exception();
+            }
+            ended.transfer.reset();
+            done(std::move(ended), std::move(photo));
+            any = true;
+        }
         if (!any) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
 
@@ -112,6 +132,7 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
     const CloudSettings& settings = session.settings();
     const std::size_t total = object_names.size();
     if (total == 0) return;
+    session.begin_operation();
     const std::size_t parallel = max_parallel < 1 ? 1 : static_cast<std::size_t>(max_parallel);
     // A transfer that has ended frees its place at once, while its photo is still being
     // prepared or waits for its turn; how far ahead of the photo due next they may run

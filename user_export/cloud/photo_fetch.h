@@ -51,7 +51,8 @@ struct PhotoSteps {
 // cancelled, the steps under way are waited for, and nothing further is prepared,
 // committed or handed out; what `take` throws is passed on.
 // A photo refused with 401 is asked for once more with a renewed token; the session
-// renews it once for all photos refused together.
+// renews it once for all photos refused together. The call is one operation of the
+// session: a renewal that fails is not tried again for a later photo.
 void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                           const PhotoSteps& steps, int max_parallel = 6);
 // With a token that is never renewed.

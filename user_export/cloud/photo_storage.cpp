@@ -1,9 +1,8 @@
 #include "cloud/photo_storage.h"
 
-#include <charconv>
-
 #include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
+#include "cloud/photo_listing_reader.h"
 #include "cloud/reply_json.h"
 #include "cloud/service_refusal.h"
 #include "cloud/storage_request.h"
@@ -21,29 +20,6 @@ HttpResponse storage_get(const std::string& url, const std::string& token, int t
     return checked_storage_reply(perform(storage_request(url, token, timeout_seconds, max_body_bytes)));
 }
 
-// The service writes the size as a decimal text.
-std::optional<std::uint64_t> listed_size(const json& item) {
-    const auto it = item.find("size");
-    if (it == item.end() || !it->is_string()) return std::nullopt;
-    const std::string& text = it->get_ref<const std::string&>();
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The object name of one listing item, or why it has none.
-ListedPhoto listed_photo(const json& item) {
-    const auto it = item.is_object() ? item.find("name") : item.end();
-    if (it == item.end()) return {{}, "Eintrag der Fotoliste ohne \"name\".", {}, {}};
-    if (!it->is_string()) return {{}, "Eintrag der Fotoliste mit ungültigem \"name\".", {}, {}};
-    ListedPhoto photo{it->get<std::string>(), {}, listed_size(item), {}};
-    if (const auto hash = item.find("md5Hash"); hash != item.end() && hash->is_string()) {
-        photo.md5_base64 = hash->get<std::string>();
-    }
-    return photo;
-}
-
 // The photo strip needs the names only; the download asks for the sizes as well, and a
 // mirror for the checksums too.
 const char* field_mask(PhotoListingUse use) {
@@ -55,24 +31,20 @@ const char* field_mask(PhotoListingUse use) {
     return "items(name)";
 }
 
-// Every page of one project's photo listing, each fetched by `get(url)`.
+// Every page of one project's photo listing, each fetched by `get(url, max_body_bytes)`.
 template <class Get>
 PhotoListing list_pages(const CloudSettings& settings, const std::string& uid, const std::string& proj_name,
                         PhotoListingUse use, Get&& get) {
     const std::string address = objects_url(settings) + "?prefix=" + percent_encode(photo_prefix(uid, proj_name)) +
                                 "&fields=" + field_mask(use) + ",nextPageToken";
     PhotoListing listing;
-    read_every_page("Der Fotospeicher", address, "&pageToken=", [&](const std::string& url) -> std::string {
-        const json reply = parse_reply_json(get(url).body);
-        require_object(reply);
-        if (const auto it = reply.find("items"); it != reply.end()) {
-            if (!it->is_array()) throw ServiceError("Antwort mit ungültigem \"items\".");
-            for (const json& item : *it) listing.items.push_back(listed_photo(item));
-        }
-        const auto next = reply.find("nextPageToken");
-        if (next == reply.end() || !next->is_string()) return {};
-        return next->get<std::string>();
-    });
+    read_every_page(
+        "Der Fotospeicher", address, "&pageToken=",
+        [&](const std::string& url, std::size_t max_body_bytes) {
+            const std::string body = get(url, max_body_bytes).body;
+            return ListingPage{read_photo_listing_page(body, listing), body.size()};
+        },
+        kMaxJsonReplyBytes);
     return listing;
 }
 
@@ -85,6 +57,8 @@ HttpRequest storage_request(const std::string& url, const std::string& token, in
     request.url = url;
     request.timeout_seconds = timeout_seconds;
     request.max_body_bytes = max_body_bytes;
+    // A photo may take longer than a listing page.
+    if (max_body_bytes == kMaxPhotoBytes) request.deadline_seconds = kPhotoDeadlineSeconds;
     request.headers.push_back("Authorization: Firebase " + token);
     return request;
 }
@@ -109,35 +83,48 @@ std::string photo_prefix(const std::string& uid, const std::string& proj_name) {
     return "users/" + uid + "/" + project_path + "/scan_photos/";
 }
 
+std::size_t PhotoListing::unnamed() const {
+    std::size_t count = 0;
+    for (const ListedPhoto& item : items) count += item.problem != NameProblem::none ? 1 : 0;
+    return count;
+}
+
 std::vector<std::string> PhotoListing::names_before_unnamed() const {
     std::vector<std::string> names;
     for (const ListedPhoto& item : items) {
-        if (!item.problem.empty()) break;
+        if (item.problem != NameProblem::none) break;
         names.push_back(item.name);
     }
     return names;
 }
 
+std::string PhotoListing::unnamed_text() const {
+    const std::size_t count = unnamed();
+    if (count == 0) return {};
+    return "Die Fotoliste enthält " + std::to_string(count) + (count == 1 ? " Eintrag" : " Einträge") +
+           " ohne gültigen \"name\".";
+}
+
 void PhotoListing::throw_if_unnamed() const {
-    for (const ListedPhoto& item : items) {
-        if (!item.problem.empty()) throw ServiceError(item.problem);
-    }
+    if (const std::string text = unnamed_text(); !text.empty()) throw ServiceError(text);
 }
 
 PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
                               const std::string& proj_name, PhotoListingUse use, int timeout_seconds) {
-    return list_pages(settings, uid, proj_name, use, [&](const std::string& url) {
-        return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
+    return list_pages(settings, uid, proj_name, use, [&](const std::string& url, std::size_t max_body_bytes) {
+        return storage_get(url, token, timeout_seconds, max_body_bytes);
     });
 }
 
 PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use,
                               int timeout_seconds) {
-    return list_pages(session.settings(), session.uid(), proj_name, use, [&](const std::string& url) {
-        return with_renewal(session, [&](const std::string& token) {
-            return storage_get(url, token, timeout_seconds, kMaxJsonReplyBytes);
-        });
-    });
+    session.begin_operation();
+    return list_pages(session.settings(), session.uid(), proj_name, use,
+                      [&](const std::string& url, std::size_t max_body_bytes) {
+                          return with_renewal(session, [&](const std::string& token) {
+                              return storage_get(url, token, timeout_seconds, max_body_bytes);
+                          });
+                      });
 }
 
 std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name, const std::string& token,
@@ -146,6 +133,7 @@ std::string download_scan_photo(const CloudSettings& settings, const std::string
 }
 
 std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds) {
+    session.begin_operation();
     const std::string url = object_media_url(session.settings(), object_name);
     return with_renewal(session, [&](const std::string& token) {
         return storage_get(url, token, timeout_seconds, kMaxPhotoBytes).body;

@@ -24,11 +24,14 @@ std::string photo_prefix(const std::string& uid, const std::string& proj_name);
 // photos it holds already.
 enum class PhotoListingUse { strip, download, mirror };
 
+// Why a listing item has no object name to fetch.
+enum class NameProblem { none, missing, not_text };
+
 // One item of a photo listing: the object's full name, or, for an item without a name
-// or with one that is not a text, the German message that says so.
+// or with one that is not a text, why not.
 struct ListedPhoto {
     std::string name;
-    std::string problem;  // empty for an item with a name
+    NameProblem problem = NameProblem::none;
     // As far as the service sent them in a readable form: the content's length in bytes
     // and the base64 text of its binary MD5.
     std::optional<std::uint64_t> size;
@@ -39,9 +42,14 @@ struct ListedPhoto {
 struct PhotoListing {
     std::vector<ListedPhoto> items;
 
+    // How many items have no usable name.
+    std::size_t unnamed() const;
     // The names of the items before the first one without a name.
     std::vector<std::string> names_before_unnamed() const;
-    // ServiceError with the problem of the first item without a name, if there is one.
+    // One message for all items without a usable name, with their number; empty when
+    // there are none.
+    std::string unnamed_text() const;
+    // ServiceError with unnamed_text(), if there is an item without a name.
     void throw_if_unnamed() const;
 };
 

@@ -1,6 +1,7 @@
 #include "cloud/project_documents.h"
 
 #include "cloud/firebase_request.h"
+#include "cloud/http_transfer.h"
 #include "cloud/listing_pages.h"
 #include "cloud/listing_reader.h"
 #include "cloud/quoted_text.h"
@@ -15,19 +16,23 @@ void decode_project_listing(const json& reply, shared::ProjectMap& into) { decod
 
 namespace {
 
-// Every page of the listing, each fetched by `get(url)`.
+// Every page of the listing, each fetched by `get(url, max_body_bytes)`.
 template <class Get>
 shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& uid, Get&& get) {
     shared::ProjectMap projects;
+    DecodeBudget budget;
     bool first_page = true;
     try {
-        read_every_page("Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects",
-                        "?pageToken=", [&](const std::string& url) {
-                            // Each page's text lives only until its records are built.
-                            std::string next = decode_listing_page(get(url), projects);
-                            first_page = false;
-                            return next;
-                        });
+        read_every_page(
+            "Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects", "?pageToken=",
+            [&](const std::string& url, std::size_t max_body_bytes) {
+                // Each page's text lives only until its records are built.
+                const std::string text = get(url, max_body_bytes);
+                ListingPage page{decode_listing_page(text, projects, budget), text.size()};
+                first_page = false;
+                return page;
+            },
+            kMaxJsonReplyBytes);
     } catch (const ServiceRefusal&) {
         throw;  // the renewal's, already in words
     } catch (const HttpError& e) {
@@ -40,7 +45,7 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
                                      " nicht gefunden – Einstellung project_id prüfen.",
                                  "project_id");
         }
-        throw_refusal(RefusingService::documents, e.status(), e.body());
+        throw_refusal(RefusingService::documents, e.status(), e.body(), e.retry_after());
     }
     return projects;
 }
@@ -48,15 +53,16 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
 }  // namespace
 
 shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token) {
-    return load_pages(settings, uid, [&](const std::string& url) {
-        return firebase_request_text(url, token, kRequestTimeoutSeconds);
+    return load_pages(settings, uid, [&](const std::string& url, std::size_t max_body_bytes) {
+        return firebase_request_text(url, token, kRequestTimeoutSeconds, max_body_bytes);
     });
 }
 
 shared::ProjectMap load_projects(Session& session) {
-    return load_pages(session.settings(), session.uid(), [&](const std::string& url) {
+    session.begin_operation();
+    return load_pages(session.settings(), session.uid(), [&](const std::string& url, std::size_t max_body_bytes) {
         return with_renewal(session, [&](const std::string& token) {
-            return firebase_request_text(url, token, kRequestTimeoutSeconds);
+            return firebase_request_text(url, token, kRequestTimeoutSeconds, max_body_bytes);
         });
     });
 }

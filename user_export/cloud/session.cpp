@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cloud/cancellation.h"
 #include "cloud/firebase_request.h"
 #include "cloud/http_transfer.h"
 #include "cloud/reply_json.h"
@@ -76,6 +77,11 @@ std::string Session::id_token() {
     return id_token_;
 }
 
+void Session::begin_operation() {
+    std::lock_guard lock(mutex_);
+    renewal_failure_.reset();
+}
+
 std::optional<std::string> Session::renewed_after_refusal(const std::string& refused) {
     std::lock_guard lock(mutex_);
     if (expired_) throw SessionExpired();
@@ -92,6 +98,7 @@ std::string Session::current_id_token() const {
 
 // Under the lock: whoever needs the token meanwhile waits for this one renewal.
 void Session::renew_locked() {
+    if (renewal_failure_) throw RenewalFailed(*renewal_failure_);
     const auto started = Clock::now();
     SignIn renewed;
     try {
@@ -100,6 +107,13 @@ void Session::renew_locked() {
         expired_ = true;
         refresh_token_.clear();
         throw;
+    } catch (const Cancelled&) {
+        throw;  // the user's doing, not the service's
+    } catch (const ServiceRefusal&) {
+        throw;  // a key or set-up refused, already in words that say what to do
+    } catch (const std::exception& e) {
+        renewal_failure_ = e.what();
+        throw RenewalFailed(*renewal_failure_);
     }
     // A token for someone else would read and write under the wrong user.
     if (renewed.uid != uid_) {

@@ -24,11 +24,26 @@ struct SignIn {
 
 inline constexpr const char* kSessionExpiredText = "Sitzung abgelaufen – bitte neu anmelden.";
 
+// The session cannot authorise requests any more: the operation under way ends.
+class SessionFailure : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 // The secure-token service refused to renew the ID token (account disabled or deleted,
 // refresh token revoked or expired): only a new sign-in helps.
-class SessionExpired : public ServiceError {
+class SessionExpired : public SessionFailure {
 public:
-    SessionExpired() : ServiceError(kSessionExpiredText) {}
+    SessionExpired() : SessionFailure(kSessionExpiredText) {}
+};
+
+// The renewal failed without a refusal (no connection, a time-out, an error status): the
+// sign-in service is named, so that the failure is not taken for one of the request
+// that needed the token. The next operation may try again.
+class RenewalFailed : public SessionFailure {
+public:
+    explicit RenewalFailed(const std::string& cause)
+        : SessionFailure("Der Anmeldedienst hat die Sitzung nicht verlängert: " + cause) {}
 };
 
 // POST {token_endpoint}/v1/token?key={API_KEY} with grant_type=refresh_token. Throws
@@ -53,6 +68,10 @@ public:
     std::optional<std::string> renewed_after_refusal(const std::string& refused);
     // The ID token as it is, without renewing it.
     std::string current_id_token() const;
+    // Starts an operation (a listing, the photos of a strip or a download): a renewal
+    // that failed in the operation before may be tried again. Within one operation a
+    // failed renewal is tried once; every later need of it fails at once the same way.
+    void begin_operation();
 
 private:
     void renew_locked();
@@ -64,7 +83,8 @@ private:
     std::string refresh_token_;
     std::chrono::seconds lifetime_;
     std::chrono::steady_clock::time_point expires_at_;
-    bool expired_ = false;  // renewal was refused: every later use fails at once
+    bool expired_ = false;                        // renewal was refused: every later use fails at once
+    std::optional<std::string> renewal_failure_;  // why renewal failed in this operation
 };
 
 // Runs `call` with the session's ID token; when the service answers 401, renews the

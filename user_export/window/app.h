@@ -31,11 +31,18 @@ namespace user_export {
 
 class Dialogs;
 
-// One loaded scan photo: the file as stored, and its name.
+// One loaded scan photo: the file as stored (empty when it was beyond the strip's memory
+// budget: the viewer fetches it again), its name, and the object it came from.
 struct PhotoEntry {
     std::string bytes;
     QString file_name;
+    std::string object_name;
 };
+
+// The originals the strip keeps for the viewer, at most: a hundred photos of a few MB,
+// or eight of a 100-megapixel camera. Beyond it a photo is fetched again when its viewer
+// opens; nothing is written to disk for it.
+inline constexpr std::size_t kStripBudgetBytes = std::size_t{512} << 20;
 
 // What start-up hands the window; fixed for the whole run.
 struct Startup {
@@ -56,6 +63,7 @@ public:
     // benchmarks drive and read them; the rest of the window is private.
     void _load_proj_photos(const QString& proj_name);
     void _open_photo_popup(int index);
+    std::optional<std::string> _fetch_photo_again(int index);
     void _download_photos();
 
     // The signed-in state: all three present or all three absent. The session holds the
@@ -68,6 +76,7 @@ public:
     std::optional<QString> _sel_proj;
     QList<QPixmap> _photo_imgs;
     std::vector<PhotoEntry> _photo_data;
+    std::size_t _strip_budget_bytes = kStripBudgetBytes;  // tests make it small
     bool _ph_pass_active = true;
     // The screen area the photo viewer keeps within; none: the window's screen's.
     std::optional<QRect> _viewer_area;
@@ -97,6 +106,8 @@ public:
     QLabel* _lbl_photo_count = nullptr;
     QWidget* _photo_inner = nullptr;
     QLabel* _status = nullptr;
+    // "Abbrechen" beside the status line, shown while a wait lasts longer than a second.
+    QPushButton* _cancel_button = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,8 +19,10 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "cloud/cancellation.h"
 #include "window/app.h"
 #include "window/control_row.h"
+#include "window/elided_text.h"
 #include "window/handler_guard.h"
 #include "window/service_wait.h"
 #include "window/theme.h"
@@ -399,11 +401,19 @@ QWidget* App::_build_status_bar(QWidget* parent) {
     _status = label(bar, QString(), FG_SUB, BG_PANEL, UI_FONT());
     _status->setContentsMargins(14, 4, 14, 4);
     _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    column_of(bar)->addWidget(_status);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 8, 0);
+    row->addWidget(_status, 1);
+    _cancel_button = new QPushButton(QStringLiteral("Abbrechen"), bar);
+    _cancel_button->hide();
+    row->addWidget(_cancel_button);
+    column_of(bar)->addLayout(row);
     return bar;
 }
 
 void App::_bind() {
+    connect(_cancel_button, &QPushButton::clicked, this, [] { cloud::request_cancel(); });
+    set_cancel_button(_cancel_button);
     _e_user->installEventFilter(this);
     _e_pass->installEventFilter(this);
     connect(_e_user, &QLineEdit::returnPressed, this, [this] { _e_pass->setFocus(Qt::OtherFocusReason); });
@@ -479,7 +489,9 @@ void App::_place_login_card() {
 }
 
 void App::_set_login_message(const QString& text) {
-    _login_err->setText(text);
+    // A service's long reply must not push the entries and the button off the card.
+    constexpr int kMaxLines = 3;
+    _login_err->setText(elided_lines(text, _login_err->font(), _login_err->maximumWidth(), kMaxLines));
     _place_login_card();
 }
 

@@ -1,5 +1,7 @@
 #include "window/dialogs.h"
 
+#include "window/elided_text.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -11,7 +13,7 @@ namespace {
 // Message texts carry names and messages from outside: shown as plain text, never as
 // markup (the static QMessageBox helpers guess the format from the text).
 void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, elided_characters(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cloud/cancellation.h"
 #include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
@@ -42,12 +43,17 @@ void App::_download_photos() {
     const auto chosen = _dialogs->choose_folder(this, QStringLiteral("Zielordner für Fotos wählen"), _start_folder());
     if (!chosen || chosen->isEmpty()) return;
     _last_folder = QDir(*chosen).absolutePath();
+    cloud::clear_cancel();
 
     const QString folder = QDir::toNativeSeparators(QDir(*chosen).filePath(QStringLiteral("fotos")));
-    if (const QString failure = make_folder(folder); !failure.isEmpty()) {
-        const QString message = QStringLiteral("Ordner %1 konnte nicht angelegt werden: %2").arg(folder, failure);
+    const auto refuse_folder = [&](const QString& message) {
         _status->setText(QStringLiteral("Fehler: %1").arg(message));
         _dialogs->error(this, QStringLiteral("Fehler"), message);
+    };
+    const QString linked_folder =
+        QStringLiteral("Ordner %1 ist eine symbolische Verknüpfung; dorthin wird nichts geschrieben.").arg(folder);
+    if (is_symbolic_link(folder)) {
+        refuse_folder(linked_folder);
         return;
     }
     _status->setText(QStringLiteral("Lade Foto-Liste…"));
@@ -62,6 +68,16 @@ void App::_download_photos() {
             _dialogs->information(this, QStringLiteral("Fotos"),
                                   QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
             _status->setText(QStringLiteral("Keine Fotos vorhanden."));
+            return;
+        }
+        // Made only now that there is something to put in it; a link that appeared
+        // meanwhile is refused as before.
+        if (const QString failure = make_folder(folder); !failure.isEmpty()) {
+            refuse_folder(QStringLiteral("Ordner %1 konnte nicht angelegt werden: %2").arg(folder, failure));
+            return;
+        }
+        if (is_symbolic_link(folder)) {
+            refuse_folder(linked_folder);
             return;
         }
         const std::size_t total = listing.items.size();
@@ -95,7 +111,7 @@ void App::_download_photos() {
         steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
             QSaveFile& file = *files[index];
             // A link in the folder must not carry a photo to a place outside it.
-            const QString failure = write_uncommitted(file, photo.bytes, LinkAtTarget::Replace);
+            const QString failure = write_uncommitted(file, photo.bytes);
             if (!failure.isEmpty()) throw write_failure(file.fileName(), failure);
             std::string().swap(photo.bytes);
         };
@@ -121,6 +137,9 @@ void App::_download_photos() {
         _status->setText(QStringLiteral("%1 Foto(s) gespeichert in: %2").arg(written).arg(folder));
         _dialogs->information(this, QStringLiteral("Fotos exportiert"),
                               QStringLiteral("%1 Foto(s) für '%2':\n%3").arg(written).arg(*_sel_proj, folder));
+    } catch (const cloud::Cancelled& e) {
+        // The photos put in place before stay; the rest is not written.
+        _status->setText(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         _status->setText(status_failure(e));
         _dialogs->error(this, QStringLiteral("Fehler beim Foto-Export"), QString::fromStdString(e.what()));

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "cloud/cancellation.h"
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "window/app.h"
@@ -43,6 +45,18 @@ protected:
 private:
     std::function<void()> _on_click;
 };
+
+// Stands in for a photo too large to decode, so that it does not vanish without a word.
+QPixmap too_large_thumb() {
+    QPixmap thumb(kThumbWidth, kThumbHeight);
+    thumb.fill(QColor(BG_PANEL));
+    QPainter painter(&thumb);
+    painter.setPen(QColor(FG_SUB));
+    painter.setFont(ui_font(8));
+    painter.drawText(thumb.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Zu groß zum Anzeigen"));
+    return thumb;
+}
 
 }  // namespace
 
@@ -81,6 +95,7 @@ void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int in
 }
 
 void App::_load_proj_photos(const QString& proj_name) {
+    cloud::clear_cancel();
     _clear_photo_cells();
     _photo_imgs.clear();
     _photo_data.clear();
@@ -98,8 +113,12 @@ void App::_load_proj_photos(const QString& proj_name) {
             return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip,
                                            cloud::kPhotoTimeoutSeconds);
         });
-    } catch (const cloud::SessionExpired& e) {
-        // Not a project without photos: the user has to sign in again.
+    } catch (const cloud::Cancelled& e) {
+        _lbl_photo_count->clear();
+        _status->setText(QString::fromUtf8(e.what()));
+        return;
+    } catch (const cloud::SessionFailure& e) {
+        // Not a project without photos: the session cannot authorise the request.
         _lbl_photo_count->clear();
         _status->setText(status_failure(e));
         return;
@@ -119,36 +138,86 @@ void App::_load_proj_photos(const QString& proj_name) {
     // Fetched and decoded several at a time, shown in listing order; a photo that cannot
     // be fetched or decoded is left out without a message.
     std::vector<std::optional<QImage>> thumbs(names.size());
+    // Beyond the decode bounds (one flag per photo: set by whichever worker decodes it).
+    std::vector<char> too_large(names.size(), 0);
     cloud::PhotoSteps steps;
     steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
+        if (!thumbs[index]) {
+            const auto plan = plan_decode(photo.bytes, kThumbWidth, kThumbHeight);
+            too_large[index] = plan && !plan->within_bounds() ? 1 : 0;
+        }
     };
     steps.leave_thread = leave_decoding_thread;
-    bool session_expired = false;
+    std::optional<QString> session_failure;
+    bool cancelled = false;
     steps.wait = wait_drawn;
     steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
         std::optional<QImage> thumb = std::move(thumbs[index]);
         if (photo.error) {
             try {
                 std::rethrow_exception(photo.error);
-            } catch (const cloud::SessionExpired&) {
-                session_expired = true;
+            } catch (const cloud::Cancelled&) {
+                cancelled = true;
+                return false;
+            } catch (const cloud::SessionFailure& e) {
+                // Every later photo would fail the same way: the strip ends here.
+                session_failure = status_failure(e);
+                return false;
             } catch (...) {
             }
             return true;
         }
-        if (!thumb) return true;
+        if (!thumb) {
+            // Named, not opened: the viewer could not decode it either.
+            if (too_large[index]) _add_photo_cell(too_large_thumb(), photo_file_name(names[index]), -1);
+            return true;
+        }
         const QString file_name = photo_file_name(names[index]);
         _photo_imgs.append(QPixmap::fromImage(*thumb));
-        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name});
+        std::size_t kept = 0;
+        for (const PhotoEntry& entry : _photo_data) kept += entry.bytes.size();
+        if (kept + photo.bytes.size() > _strip_budget_bytes) std::string().swap(photo.bytes);
+        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name, names[index]});
         _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
         return true;
     };
     cloud::download_scan_photos(*_session, names, cloud::kPhotoTimeoutSeconds, steps);
+    if (cancelled) {
+        // The strip as before the load: empty.
+        _clear_photo_cells();
+        _photo_imgs.clear();
+        _photo_data.clear();
+        _lbl_photo_count->clear();
+        _status->setText(QString::fromUtf8(cloud::kCancelledText));
+        return;
+    }
     // The cells stand in their places when the load returns, not only at the next repaint.
     _photo_inner->layout()->activate();
-    if (session_expired) _status->setText(QString::fromUtf8(cloud::kSessionExpiredText));
+    if (session_failure) _status->setText(*session_failure);
     listing.throw_if_unnamed();
+}
+
+// A photo beyond the strip's budget, fetched again for the viewer; none when that failed
+// or was cancelled, which the status line then says.
+std::optional<std::string> App::_fetch_photo_again(int index) {
+    if (!_signed_in() || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return std::nullopt;
+    const PhotoEntry& entry = _photo_data[static_cast<std::size_t>(index)];
+    cloud::clear_cancel();
+    _status->setText(QStringLiteral("Lade Foto %1…").arg(entry.file_name));
+    _flush_display();
+    try {
+        std::string fetched = while_drawn([&session = *_session, name = entry.object_name] {
+            return cloud::download_scan_photo(session, name, cloud::kPhotoTimeoutSeconds);
+        });
+        _status->clear();
+        return fetched;
+    } catch (const cloud::Cancelled& e) {
+        _status->setText(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        _status->setText(status_failure(e));
+    }
+    return std::nullopt;
 }
 
 void App::_open_photo_popup(int index) {
@@ -157,7 +226,12 @@ void App::_open_photo_popup(int index) {
     photos.reserve(_photo_data.size());
     for (const PhotoEntry& entry : _photo_data) photos.push_back({entry.bytes, entry.file_name});
     // The viewer is modal: the strip, and the bytes it reads, stay as they are while it is open.
-    auto* viewer = new PhotoViewer(this, std::move(photos), index, _viewer_area.value_or(QRect()));
+    auto* viewer = new PhotoViewer(this, std::move(photos), index, _viewer_area.value_or(QRect()),
+                                   [this](int at) { return _fetch_photo_again(at); });
+    if (viewer->_photo.isNull()) {
+        delete viewer;  // the photo could not be fetched again; the status line says why
+        return;
+    }
     viewer->show();
     viewer->activateWindow();
     viewer->setFocus(Qt::ActiveWindowFocusReason);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "window/elided_label.h"
 #include "window/photo_decoding.h"
@@ -26,8 +27,9 @@ constexpr int kMargin = 12;
 
 }  // namespace
 
-PhotoViewer::PhotoViewer(QWidget* owner, std::vector<ViewerPhoto> photos, int index, const QRect& available)
-    : QDialog(owner), _photos(std::move(photos)), _available(available) {
+PhotoViewer::PhotoViewer(QWidget* owner, std::vector<ViewerPhoto> photos, int index, const QRect& available,
+                         FetchPhoto fetch)
+    : QDialog(owner), _photos(std::move(photos)), _fetch(std::move(fetch)), _available(available) {
     if (_available.isEmpty()) {
         const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
         if (screen != nullptr) _available = screen->availableGeometry();
@@ -124,12 +126,24 @@ QSize PhotoViewer::photo_box() const {
 void PhotoViewer::show_photo(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= _photos.size()) return;
     const ViewerPhoto& photo = _photos[static_cast<std::size_t>(index)];
-    if (photo.bytes.empty()) return;
+    std::string fetched;
+    std::string_view bytes = photo.bytes;
+    if (bytes.empty()) {
+        // Not kept by the strip: fetched again, and held only while it is shown.
+        std::optional<std::string> got = _fetch ? _fetch(index) : std::nullopt;
+        if (!got || got->empty()) return;
+        fetched = std::move(*got);
+        bytes = fetched;
+    }
     const QSize box = photo_box();
-    const auto image = decode_shrunk(photo.bytes, box.width(), box.height());
+    const auto image = decode_shrunk(bytes, box.width(), box.height());
     if (!image) throw std::runtime_error("Foto " + photo.file_name.toStdString() + " lässt sich nicht dekodieren");
     _index = index;
-    show_image(*image, photo_size(photo.bytes).value_or(image->size()), photo.bytes, photo.file_name);
+    // The zoom view reads the bytes it is given until the next photo: the one fetched
+    // before is let go only after the view has moved on.
+    std::string previous = std::exchange(_fetched, std::move(fetched));
+    if (!_fetched.empty()) bytes = _fetched;
+    show_image(*image, photo_size(bytes).value_or(image->size()), bytes, photo.file_name);
 }
 
 void PhotoViewer::show_image(const QImage& fitted, const QSize& full_size, std::string_view bytes,

@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +21,15 @@ class ElidedLabel;
 class ZoomView;
 
 // One photo as the viewer reads it; the bytes stay with the caller while the viewer is open.
+// Empty bytes: the caller did not keep the photo, and the viewer's fetch brings it.
 struct ViewerPhoto {
     std::string_view bytes;
     QString file_name;
 };
+
+// Brings the photo at an index whose bytes the caller did not keep; none when it could not
+// (the caller has said why).
+using FetchPhoto = std::function<std::optional<std::string>(int index)>;
 
 class PhotoViewer : public QDialog {
     Q_OBJECT
@@ -29,7 +37,8 @@ class PhotoViewer : public QDialog {
 public:
     // Shows photos[index]; `available` is the screen area the window must stay within
     // (empty: that of the owner's screen). Throws when the photo does not decode.
-    PhotoViewer(QWidget* owner, std::vector<ViewerPhoto> photos, int index, const QRect& available = {});
+    PhotoViewer(QWidget* owner, std::vector<ViewerPhoto> photos, int index, const QRect& available = {},
+                FetchPhoto fetch = {});
     // One photo already decoded, without zoom beyond its pixels.
     PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name);
 
@@ -53,6 +62,8 @@ private:
     QSize photo_box() const;
 
     std::vector<ViewerPhoto> _photos;
+    FetchPhoto _fetch;
+    std::string _fetched;  // the photo shown, when it was fetched for the viewer alone
     int _index = 0;
     QRect _available;
     QString _name;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "cloud/cancellation.h"
 #include "cloud/project_documents.h"
 #include "shared/csv_export.h"
 #include "shared/export_error.h"
@@ -65,6 +66,10 @@ void App::_load_data() {
             _lbl_photo_count->clear();
         }
         release_freed_memory();
+    } catch (const cloud::Cancelled& e) {
+        // Back where the user was before signing in.
+        _logout();
+        _set_login_message(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         _status->setText(status_failure(e));
         _dialogs->error(this, QStringLiteral("Fehler"), QString::fromStdString(e.what()));
@@ -95,6 +100,8 @@ void App::_on_proj_select() {
     if (selected.isEmpty()) return;
     const QString name = selected.first()->text();
     _sel_proj = name;
+    // The failure of an earlier choice says nothing about this one.
+    if (_status->text().startsWith(QStringLiteral("Fehler: "))) _status->clear();
 
     const shared::ProjectRecord* found = _projects.find(name.toStdString());
     const std::size_t count = found ? found->rows.size() : 0;

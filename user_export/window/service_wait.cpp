@@ -1,14 +1,52 @@
 #include "window/service_wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QThread>
+#include <QWindow>
+#include <QTimer>
 #include <atomic>
 #include <exception>
 #include <thread>
 
+#include "cloud/cancellation.h"
+
 namespace user_export {
 namespace {
+
+// Shown after this long a wait, so that a quick one does not flicker.
+constexpr int kCancelButtonDelayMs = 1000;
+
+QPointer<QPushButton>& cancel_button() {
+    static QPointer<QPushButton> button;
+    return button;
+}
+
+// A window whose close button was pressed during a wait: closed once the wait is over.
+QPointer<QWidget>& window_to_close() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The top-level widget a close request is meant for: the window system sends it to the
+// widget's QWindow first.
+QWidget* window_of(QObject* watched) {
+    if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window();
+    if (!watched->isWindowType()) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == watched) return widget;
+    }
+    return nullptr;
+}
+
+bool on_cancel_button(QObject* watched) {
+    const QPushButton* button = cancel_button();
+    return button != nullptr && button->isVisible() && watched == button;
+}
 
 // Swallows input while at least one wait runs. Mouse and key events are dropped where
 // they would reach a widget, after the window has done its own bookkeeping of pressed
@@ -16,6 +54,20 @@ namespace {
 class InputDrop : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+                if (on_cancel_button(watched)) return false;
+                break;
+            case QEvent::KeyPress:
+                if (watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                    cloud::request_cancel();
+                    return true;
+                }
+                break;
+            default: break;
+        }
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -41,9 +93,12 @@ public:
             case QEvent::Drop: return watched->isWidgetType();
             case QEvent::Shortcut: return true;
             case QEvent::Close:
-                // The window's close button: the window stays, as for any other input.
+                // The window's close button: what it waits for is cancelled, and the
+                // window closes once the handler has returned.
                 if (!event->spontaneous()) return false;
                 event->ignore();
+                cloud::request_cancel();
+                if (QWidget* window = window_of(watched)) window_to_close() = window;
                 return true;
             default: return false;
         }
@@ -76,12 +131,29 @@ bool on_gui_thread() {
 
 }  // namespace
 
+void set_cancel_button(QPushButton* button) { cancel_button() = button; }
+
 void wait_drawn(const std::function<void()>& call) {
     if (!on_gui_thread()) {
         call();
         return;
     }
     DroppingInput dropping;
+    QTimer show_cancel;
+    show_cancel.setSingleShot(true);
+    QObject::connect(&show_cancel, &QTimer::timeout, [] {
+        if (QPushButton* button = cancel_button()) button->show();
+    });
+    show_cancel.start(kCancelButtonDelayMs);
+    struct HideCancel {
+        ~HideCancel() {
+            if (QPushButton* button = cancel_button()) button->hide();
+            if (QWidget* window = window_to_close()) {
+                window_to_close() = nullptr;
+                QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+    } hide_cancel;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     QCoreApplication* app = QCoreApplication::instance();

@@ -2,6 +2,8 @@
 // Waiting for a service without leaving the window blank or queueing input for later.
 
 #include <functional>
+
+class QPushButton;
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -10,10 +12,16 @@ namespace user_export {
 
 // Runs `call` on a thread of its own and returns once it has ended, passing on what it
 // throws. Meanwhile the window goes on drawing itself (uncovered, moved, resized) but
-// takes no input: clicks, keys, wheel turns and close requests made during the wait are
-// dropped, not delivered afterwards. Without an application, or away from the GUI
-// thread, `call` simply runs where it is.
+// takes no input: clicks, keys, wheel turns made during the wait are dropped, not
+// delivered afterwards. Only cancelling is taken: Escape, the window's close button
+// (the window then closes once the handler has returned) and the cancel button, shown
+// after a second of waiting; each asks every transfer to stop (cloud::request_cancel),
+// so that `call` ends soon with cloud::Cancelled. Without an application, or away from
+// the GUI thread, `call` simply runs where it is.
 void wait_drawn(const std::function<void()>& call);
+
+// The button shown during a long wait to cancel it; hidden otherwise. Not owned.
+void set_cancel_button(QPushButton* button);
 
 template <class F>
 auto while_drawn(F&& call) -> std::invoke_result_t<F&> {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "cloud/cancellation.h"
 #include "cloud/sign_in.h"
 #include "window/app.h"
 #include "window/service_wait.h"
@@ -43,6 +44,7 @@ void App::_login() {
         _set_login_message(_settings.problem);
         return;
     }
+    cloud::clear_cancel();
     _set_login_message(QStringLiteral("Bitte warten…"));
     _flush_display();
 
@@ -53,6 +55,8 @@ void App::_login() {
         });
     } catch (const cloud::ServiceRefusal& e) {
         _set_login_message(QString::fromStdString(e.what()));
+    } catch (const cloud::Cancelled& e) {
+        _set_login_message(QString::fromUtf8(e.what()));
         return;
     } catch (const cloud::HttpError& e) {
         _set_login_message(QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));

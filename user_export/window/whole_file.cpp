@@ -31,7 +31,9 @@ QString reason_of(const std::error_code& ec) {
     return QString::fromLocal8Bit(ec.message());
 }
 
-// QSaveFile follows a link to its target and would write there, outside the folder.
+// QSaveFile resolves a link at the path when it opens and would write to its target,
+// outside the folder. Removed just before the opening, the commit's rename then puts the
+// file in the link's place.
 QString remove_link(const QString& path) {
     std::error_code ec;
     const fs::path target = fs_path(path);
@@ -42,10 +44,8 @@ QString remove_link(const QString& path) {
 
 }  // namespace
 
-QString write_uncommitted(QSaveFile& file, std::string_view bytes, LinkAtTarget link) {
-    if (link == LinkAtTarget::Replace) {
-        if (const QString failure = remove_link(file.fileName()); !failure.isEmpty()) return failure;
-    }
+QString write_uncommitted(QSaveFile& file, std::string_view bytes) {
+    if (const QString failure = remove_link(file.fileName()); !failure.isEmpty()) return failure;
     // Unbuffered: a write that the disk takes only in part must show here. A buffered one
     // would meet it in commit(), which does not notice and puts the cut file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return german_file_error(file.errorString());
@@ -72,11 +72,16 @@ QString write_uncommitted(QSaveFile& file, std::string_view bytes, LinkAtTarget 
     return QString();
 }
 
-QString write_whole_file(const QString& path, std::string_view bytes, LinkAtTarget link) {
+QString write_whole_file(const QString& path, std::string_view bytes) {
     QSaveFile file(path);
-    if (const QString failure = write_uncommitted(file, bytes, link); !failure.isEmpty()) return failure;
+    if (const QString failure = write_uncommitted(file, bytes); !failure.isEmpty()) return failure;
     if (!file.commit()) return german_file_error(file.errorString());
     return QString();
+}
+
+bool is_symbolic_link(const QString& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(fs_path(path), ec));
 }
 
 QString make_folder(const QString& path) {

@@ -1,9 +1,12 @@
 #pragma once
 // Control points, projects and the ordered project map.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,9 @@ struct ProjectRecord {
     std::string updated;
 };
 
-// Project name -> record, walked in insertion order.
+// Project name -> record, walked in insertion order. An index from name to position
+// beside the ordered entries keeps insertion and lookup constant in time, so that a
+// listing of a million documents decodes in time linear in its length.
 class ProjectMap {
 public:
     using Entry = std::pair<std::string, ProjectRecord>;
@@ -39,7 +44,14 @@ public:
     auto end() const { return entries_.end(); }
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     std::vector<Entry> entries_;
+    // Positions in entries_, which only grows: they stay valid, also in a copy.
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> position_of_;
 };
 
 }  // namespace shared

@@ -1,0 +1,154 @@
+// Every wait for a service can be cancelled: Escape, the "Abbrechen" beside the status
+// line (shown after a second) and the window's close button end the transfer at once,
+// however long the service would still take, and leave the window as before the action
+// with "Abgebrochen.".
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <QWindow>
+
+#include "cloud/cancellation.h"
+#include "window_fixture.h"
+
+using namespace window_testing;
+using user_export::App;
+
+namespace {
+
+// Far longer than any test may take: a wait that is not cancelled shows.
+constexpr int kStallMs = 60000;
+// A handler that returns sooner was cancelled, not served.
+constexpr qint64 kLongBeforeTheStall = kStallMs / 2;
+
+enum class How { escape, button, close };
+
+// Cancels the wait the way `how` says, from inside it: a timer fires only while the
+// handler lets the window process its events.
+void cancel_during_wait(App& app, How how, bool* button_was_shown) {
+    const int after_ms = how == How::button ? 1500 : 300;
+    QTimer::singleShot(after_ms, &app, [&app, how, button_was_shown] {
+        switch (how) {
+            case How::escape: QTest::keyClick(&app, Qt::Key_Escape); break;
+            case How::button:
+                *button_was_shown = app._cancel_button->isVisible();
+                QTest::mouseClick(app._cancel_button, Qt::LeftButton);
+                break;
+            case How::close:
+                // As the window system delivers the close button.
+                app.windowHandle()->close();
+                break;
+        }
+    });
+}
+
+}  // namespace
+
+class CancelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> backend;
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void init() {
+        backend = std::make_unique<Backend>();
+        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100, 1));
+        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 100, 2));
+    }
+    void cleanup() { backend.reset(); }
+
+    void each_wait_data() {
+        QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
+        QTest::addColumn<QString>("action");   // "sign-in", "strip" or "download"
+        QTest::addColumn<int>("how");
+        const struct {
+            const char* label;
+            const char* stalled;
+            const char* action;
+        } waits[] = {
+            {"sign-in", "^/v1/accounts", "sign-in"}, {"project load", "^/v1/projects/", "sign-in"},
+            {"strip listing", "/o$", "strip"},       {"strip photo", "%2Fb\\.jpg$", "strip"},
+            {"download listing", "/o$", "download"}, {"download photo", "%2Fb\\.jpg$", "download"},
+        };
+        for (const auto& wait : waits) {
+            QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape);
+            // The sign-in card has no status line, and so no button.
+            if (std::string(wait.label) != "sign-in") {
+                QTest::addRow("%s / button", wait.label) << wait.stalled << wait.action << int(How::button);
+            }
+        }
+        QTest::addRow("strip photo / close") << "%2Fb\\.jpg$"
+                                             << "strip" << int(How::close);
+    }
+
+    void each_wait() {
+        QFETCH(QString, stalled);
+        QFETCH(QString, action);
+        QFETCH(int, how);
+        auto w = open_window(*backend);
+        App& app = *w->app;
+        const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", kStallMs}};
+        const QString target = dir.filePath(QStringLiteral("ziel-%1").arg(QTest::currentDataTag()));
+        if (action != QLatin1String("sign-in")) sign_in(app, kUser, kPassword);
+        backend->server.add_fault(fault);
+        bool button_was_shown = false;
+        cancel_during_wait(app, How(how), &button_was_shown);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (action == QLatin1String("sign-in")) {
+            sign_in(app, kUser, kPassword);
+        } else if (action == QLatin1String("strip")) {
+            app._load_proj_photos(QStringLiteral("Halle 3"));
+        } else {
+            w->dialogs.answers.push_back(target);
+            QTest::mouseClick(app._photos_button, Qt::LeftButton);
+        }
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < kLongBeforeTheStall, qPrintable(QString::number(took)));
+        if (How(how) == How::button) QVERIFY(button_was_shown);
+        QVERIFY(!app._cancel_button->isVisible());
+
+        if (action == QLatin1String("sign-in")) {
+            // Back on the sign-in card, signed out.
+            QVERIFY2(!app._main_frame->isVisible(),
+                     qPrintable(app._status->text() + " / " + app._login_err->text() + " / " + QString::number(took)));
+            QVERIFY(app._session == nullptr);
+            QCOMPARE(app._login_err->text(), QStringLiteral("Abgebrochen."));
+        } else {
+            QCOMPARE(app._status->text(), QStringLiteral("Abgebrochen."));
+            QVERIFY(app._session != nullptr);
+        }
+        if (action == QLatin1String("strip")) {
+            QVERIFY(app._photo_data.empty());
+            QVERIFY(app._photo_imgs.isEmpty());
+        }
+        if (action == QLatin1String("download")) {
+            // No error box, and no photo after the stalled one.
+            QVERIFY(w->dialogs.shown.empty() || w->dialogs.shown.last().kind != QStringLiteral("error"));
+            QVERIFY(!QFileInfo::exists(target + "/fotos/b.jpg"));
+        }
+        // The close button closes the window once the handler has returned.
+        QTest::qWait(50);
+        QCOMPARE(app.isVisible(), How(how) != How::close);
+
+        // The next action is not cancelled. (The test's own requests to the devserver go
+        // through the program's transfers, which the request to cancel still stops.)
+        cloud::clear_cancel();
+        backend->server.clear_faults();
+        if (How(how) != How::close && action != QLatin1String("sign-in")) {
+            app._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(app._photo_data.size(), std::size_t{2});
+        }
+    }
+};
+
+QTEST_MAIN(CancelTest)
+#include "cancel_test.moc"
