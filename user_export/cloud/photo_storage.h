@@ -34,8 +34,8 @@ struct ListedPhoto {
     NameProblem problem = NameProblem::none;
     // As far as the service sent them in a readable form: the content's length in bytes
     // and the base64 text of its binary MD5.
-    std::optional<std::uint64_t> size;
-    std::string md5_base64;
+    std::optional<std::uint64_t> size = std::nullopt;
+    std::string md5_base64 = {};
 };
 
 // One project's photo listing, in reply order, every item counted.
