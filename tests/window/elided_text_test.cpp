@@ -67,7 +67,8 @@ private Q_SLOTS:
         QVERIFY2(label.heightForWidth(width) <= 3 * QFontMetrics(font).lineSpacing(), qPrintable(elided));
     }
 
-    // A service's 3.4 KB refusal keeps the card's entries and button in their places.
+    // A service's 3.4 KB refusal keeps the card's entries and button in their places: its
+    // code is quoted cut short, after the German lead sentence.
     void long_refusal_on_the_card() {
         Backend backend;
         backend.add_user(kUser, kUid, kPassword, json::array());
@@ -79,10 +80,12 @@ private Q_SLOTS:
         user_export::App& app = *w->app;
         sign_in(app, kUser, kPassword);
         const QString shown = app._login_err->text();
-        QVERIFY2(shown.startsWith(QStringLiteral("Fehler: XXXX")), qPrintable(shown));
-        QVERIFY(shown.endsWith(QStringLiteral("…")));
+        QVERIFY2(shown.startsWith(QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „XXXX")),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("…“.")), qPrintable(shown));
+        QVERIFY2(shown.size() < 200, qPrintable(shown));
         const QFontMetrics metrics(app._login_err->font());
-        QVERIFY2(app._login_err->heightForWidth(app._login_err->maximumWidth()) <= 3 * metrics.lineSpacing(),
+        QVERIFY2(app._login_err->heightForWidth(app._login_err->maximumWidth()) <= 6 * metrics.lineSpacing(),
                  qPrintable(QString::number(app._login_err->height())));
         QVERIFY(app._login_frame->geometry().top() >= 0);
         QVERIFY(app._login_frame->geometry().bottom() <= app.centralWidget()->height());

@@ -26,7 +26,6 @@ std::optional<ServiceRefusal> known_refusal(RefusingService service, long status
 // The failure to raise for a reply with a status outside 200-299: the table's line; for a
 // code without a row a German lead sentence with the code in quotes; HttpError with the
 // status text when the body names no code.
-[[noreturn]] void throw_refusal(RefusingService service, long status, std::string body,
-                                std::string retry_after = {});
+[[noreturn]] void throw_refusal(RefusingService service, long status, std::string body, std::string retry_after = {});
 
 }  // namespace cloud

@@ -147,7 +147,11 @@ private:
     QWidget* _build_status_bar(QWidget* parent);
     void _bind();
     void _place_login_card();
-    void _set_login_message(const QString& text);
+    // A service's text is cut to three lines; the program's own (the settings file's
+    // problems with the paths to look at, a refusal's line with its bounded code) is
+    // shown whole.
+    enum class LoginMessage { at_most_three_lines, whole };
+    void _set_login_message(const QString& text, LoginMessage shown = LoginMessage::at_most_three_lines);
     void _clear_photo_cells();
     void _add_photo_cell(const QPixmap& thumb, const QString& file_name, int index);
     bool _signed_in() const;

@@ -155,7 +155,7 @@ void App::_build_ui() {
     _login_frame->raise();
     _login_frame->show();
     _place_login_card();
-    if (_settings.settings == std::nullopt) _set_login_message(_settings.problem);
+    if (_settings.settings == std::nullopt) _set_login_message(_settings.problem, LoginMessage::whole);
 
     _bind();
     // No entry has the keyboard focus at start, so both show their placeholders.
@@ -488,10 +488,12 @@ void App::_place_login_card() {
     _login_frame->setGeometry((_root->width() - width) / 2, (_root->height() - height) / 2, width, height);
 }
 
-void App::_set_login_message(const QString& text) {
+void App::_set_login_message(const QString& text, LoginMessage shown) {
     // A service's long reply must not push the entries and the button off the card.
     constexpr int kMaxLines = 3;
-    _login_err->setText(elided_lines(text, _login_err->font(), _login_err->maximumWidth(), kMaxLines));
+    _login_err->setText(shown == LoginMessage::whole
+                            ? text
+                            : elided_lines(text, _login_err->font(), _login_err->maximumWidth(), kMaxLines));
     _place_login_card();
 }
 

@@ -41,7 +41,7 @@ void App::_login() {
     }
     if (!_settings.settings) {
         // Nothing is sent without complete settings; the card says what is missing.
-        _set_login_message(_settings.problem);
+        _set_login_message(_settings.problem, LoginMessage::whole);
         return;
     }
     cloud::clear_cancel();
@@ -54,7 +54,9 @@ void App::_login() {
             return cloud::login_firebase(*_settings.settings, user, pass);
         });
     } catch (const cloud::ServiceRefusal& e) {
-        _set_login_message(QString::fromStdString(e.what()));
+        // The program's own words, with the service's code quoted and bounded: whole.
+        _set_login_message(QString::fromStdString(e.what()), LoginMessage::whole);
+        return;
     } catch (const cloud::Cancelled& e) {
         _set_login_message(QString::fromUtf8(e.what()));
         return;
