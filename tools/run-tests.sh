@@ -5,7 +5,32 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash tools/setup.sh --tests
+# Wall time of each stage, printed at the end however the run ends: what a slow CI run
+# spent its time on.
+stage_times=()
+stage() {
+  local name=$1; shift
+  local start=$SECONDS
+  "$@"
+  stage_times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
+print_stage_times() {
+  echo "run-tests: Zeit je Schritt:"
+  local t
+  for t in "${stage_times[@]}"; do echo "  $t"; done
+  echo "  $(printf '%5d s  %s' "$SECONDS" gesamt)"
+}
+
+# Servers that the tests share; each stops when this script ends, however it ends; the
+# stage times come last.
+stoppers=()
+cleanup() {
+  for s in "${stoppers[@]}"; do eval "$s" || true; done
+  print_stage_times
+}
+trap cleanup EXIT
+
+stage "Pakete" bash tools/setup.sh --tests
 
 # The compiler cache serves every clone of the repository, wherever it lies.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
@@ -20,16 +45,12 @@ configure_and_build() {
   cmake --build "$dir"
 }
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_TESTS=ON -DUSER_EXPORT_BENCH=ON
+stage "Release-Build" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DUSER_EXPORT_TESTS=ON -DUSER_EXPORT_BENCH=ON
 # Line tables (-g1) are what the sanitizers' reports need; full debug information made each
 # file take a fifth longer to compile and its object three times larger to link.
-configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+stage "Sanitizer-Build" configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DUSER_EXPORT_SANITIZE=ON -DUSER_EXPORT_BENCH=OFF
 
-# Servers that the tests share; each stops when this script ends, however it ends.
-stoppers=()
-cleanup() { for s in "${stoppers[@]}"; do eval "$s" || true; done; }
-trap cleanup EXIT
 if [[ -f tools/auth-emulator.sh ]]; then
   if eval "$(bash tools/auth-emulator.sh start)"; then
     stoppers+=("bash tools/auth-emulator.sh stop")
@@ -41,12 +62,12 @@ if [[ -f tools/auth-emulator.sh ]]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+stage "Release-Tests" ctest --test-dir build/release --output-on-failure -j "$(nproc)"
 
 # The Debian package installed, used and removed. It changes the machine, so only as
 # root (as in CI), and never where the package is installed already.
 if [[ $(id -u) -eq 0 ]]; then
-  bash tests/install/package_test.sh build/release
+  stage "Pakettest" bash tests/install/package_test.sh build/release
 else
   echo "run-tests: nicht root: der Pakettest (tests/install/package_test.sh) wird übersprungen" >&2
 fi
@@ -54,7 +75,7 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
-ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+stage "Sanitizer-Tests" ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 
 # Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (60) each, two at a time.
-bash tools/run-fuzz.sh
+stage "Fuzzing" bash tools/run-fuzz.sh
