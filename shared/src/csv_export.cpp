@@ -79,8 +79,8 @@ void append_row(std::string& out, const PointRow& r, const cells::Conversion& co
     }
 }
 
-void append_section(std::string& out, const std::string& name, const ProjectRecord& record,
-                    std::string_view export_unit, const RcMapping* rc_mapping) {
+void append_section(std::string& out, std::string_view name, const ProjectRecord& record, std::string_view export_unit,
+                    const RcMapping* rc_mapping) {
     bool has_gps = false;
     bool has_fam = false;
     for (const PointRow& r : record.rows) {
@@ -107,7 +107,7 @@ void append_section(std::string& out, const std::string& name, const ProjectReco
     }
 }
 
-std::size_t estimated_size(const ProjectMap& projects) {
+std::size_t estimated_size(std::span<const ProjectView> projects) {
     std::size_t size = 0;
     for (const auto& [name, record] : projects) {
         // An ID, three coordinates of up to 14 characters (all their digits, four decimals
@@ -133,7 +133,8 @@ std::string csv_row(const PointRow& r, std::string_view src_unit, std::string_vi
     return out;
 }
 
-std::string build_csv_content(const ProjectMap& projects, std::string_view export_unit, const RcMapping* rc_mapping) {
+std::string build_csv_content(std::span<const ProjectView> projects, std::string_view export_unit,
+                              const RcMapping* rc_mapping) {
     std::string out;
     out.reserve(estimated_size(projects));
     bool first = true;
@@ -147,6 +148,10 @@ std::string build_csv_content(const ProjectMap& projects, std::string_view expor
         }
     }
     return out;
+}
+
+std::string build_csv_content(const ProjectMap& projects, std::string_view export_unit, const RcMapping* rc_mapping) {
+    return build_csv_content(project_views(projects), export_unit, rc_mapping);
 }
 
 }  // namespace shared

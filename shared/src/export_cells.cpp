@@ -61,11 +61,11 @@ std::optional<double> Conversion::operator()(std::optional<double> v, const Poin
     }
 }
 
-void rethrow_in_project(const std::string& project_name) {
+void rethrow_in_project(std::string_view project_name) {
     try {
         throw;
     } catch (const ExportError& e) {
-        throw ExportError("Projekt „" + project_name + "“, " + e.what());
+        throw ExportError("Projekt „" + std::string(project_name) + "“, " + e.what());
     }
 }
 

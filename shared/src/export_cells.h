@@ -41,6 +41,6 @@ private:
 };
 
 // Prefixes the message of an export failure with the project it happened in.
-[[noreturn]] void rethrow_in_project(const std::string& project_name);
+[[noreturn]] void rethrow_in_project(std::string_view project_name);
 
 }  // namespace shared::cells

@@ -25,4 +25,11 @@ ProjectRecord* ProjectMap::find(std::string_view name) {
     return const_cast<ProjectRecord*>(static_cast<const ProjectMap&>(*this).find(name));
 }
 
+std::vector<ProjectView> project_views(const ProjectMap& projects) {
+    std::vector<ProjectView> views;
+    views.reserve(projects.size());
+    for (const auto& [name, record] : projects) views.push_back(ProjectView{name, record});
+    return views;
+}
+
 }  // namespace shared

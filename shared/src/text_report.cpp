@@ -89,8 +89,8 @@ void append_row(std::string& out, const PointRow& row, const cells::Conversion& 
     append_gps_cell(out, row.alt, "Alt[m]", 1, 8, row);
 }
 
-void append_project(std::string& out, const std::string& name, const ProjectRecord& record,
-                    std::string_view export_unit, const RcMapping* rc_mapping, bool rc_format) {
+void append_project(std::string& out, std::string_view name, const ProjectRecord& record, std::string_view export_unit,
+                    const RcMapping* rc_mapping, bool rc_format) {
     out += "\n\n";
     append_rule(out, "─", 84, "  ");
     out += "\n  Projekt    : ";
@@ -117,7 +117,7 @@ void append_project(std::string& out, const std::string& name, const ProjectReco
     out += '\n';  // the block's closing empty line
 }
 
-std::size_t estimated_size(std::string_view username, const ProjectMap& projects) {
+std::size_t estimated_size(std::string_view username, std::span<const ProjectView> projects) {
     std::size_t size = 512 + username.size();
     for (const auto& [name, record] : projects) {
         // Two rules of 84 three-byte characters, the heading, the rule of "-" and the rows.
@@ -128,8 +128,9 @@ std::size_t estimated_size(std::string_view username, const ProjectMap& projects
 
 }  // namespace
 
-std::string build_txt_content_at(const std::tm& local_time, std::string_view username, const ProjectMap& projects,
-                                 std::string_view export_unit, const RcMapping* rc_mapping) {
+std::string build_txt_content_at(const std::tm& local_time, std::string_view username,
+                                 std::span<const ProjectView> projects, std::string_view export_unit,
+                                 const RcMapping* rc_mapping) {
     const bool rc_format = rc_mapping != nullptr && !rc_mapping->empty();
     std::string out;
     out.reserve(estimated_size(username, projects));
@@ -151,8 +152,8 @@ std::string build_txt_content_at(const std::tm& local_time, std::string_view use
     return out;
 }
 
-std::string build_txt_content(std::string_view username, const ProjectMap& projects, std::string_view export_unit,
-                              const RcMapping* rc_mapping) {
+std::string build_txt_content(std::string_view username, std::span<const ProjectView> projects,
+                              std::string_view export_unit, const RcMapping* rc_mapping) {
     std::time_t now = std::time(nullptr);
     std::tm local_time{};
 #ifdef _WIN32
@@ -161,6 +162,16 @@ std::string build_txt_content(std::string_view username, const ProjectMap& proje
     localtime_r(&now, &local_time);
 #endif
     return build_txt_content_at(local_time, username, projects, export_unit, rc_mapping);
+}
+
+std::string build_txt_content(std::string_view username, const ProjectMap& projects, std::string_view export_unit,
+                              const RcMapping* rc_mapping) {
+    return build_txt_content(username, project_views(projects), export_unit, rc_mapping);
+}
+
+std::string build_txt_content_at(const std::tm& local_time, std::string_view username, const ProjectMap& projects,
+                                 std::string_view export_unit, const RcMapping* rc_mapping) {
+    return build_txt_content_at(local_time, username, project_views(projects), export_unit, rc_mapping);
 }
 
 }  // namespace shared

@@ -19,12 +19,12 @@
 #include <QtTest>
 #include <unistd.h>
 
+#include "core/settings_file.h"
 #include "demo_account.h"
 #include "scripted_dialogs.h"
 #include "shared/rc_mapping.h"
 #include "window/app.h"
 #include "window/photo_decoding.h"
-#include "window/settings_file.h"
 
 using namespace user_export;
 

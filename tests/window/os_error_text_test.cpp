@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <cerrno>
 
-#include "window/os_error_text.h"
+#include "core/os_error_text.h"
 
 using user_export::german_file_error;
 using user_export::german_os_error;

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "window/settings_file.h"
+#include "core/settings_file.h"
 
 using namespace user_export;
 

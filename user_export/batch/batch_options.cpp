@@ -94,23 +94,22 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         } else if (name == QLatin1String("--format")) {
             const auto v = value();
             if (!v) return missing();
-            if (*v != QLatin1String("txt") && *v != QLatin1String("csv"))
-                return invalid(*v, QStringLiteral("txt, csv"));
-            options.text_report = *v == QLatin1String("txt");
+            if (*v == QLatin1String("txt")) options.choice.format = ExportFormat::text_report;
+            else if (*v == QLatin1String("csv")) options.choice.format = ExportFormat::csv;
+            else return invalid(*v, QStringLiteral("txt, csv"));
         } else if (name == QLatin1String("--unit")) {
             const auto v = value();
             if (!v) return missing();
-            if (*v != QLatin1String("m") && *v != QLatin1String("cm") && *v != QLatin1String("mm")) {
-                return invalid(*v, QStringLiteral("m, cm, mm"));
-            }
-            options.unit = *v;
+            if (*v == QLatin1String("m")) options.choice.unit = ExportUnit::m;
+            else if (*v == QLatin1String("cm")) options.choice.unit = ExportUnit::cm;
+            else if (*v == QLatin1String("mm")) options.choice.unit = ExportUnit::mm;
+            else return invalid(*v, QStringLiteral("m, cm, mm"));
         } else if (name == QLatin1String("--id")) {
             const auto v = value();
             if (!v) return missing();
-            if (*v != QLatin1String("standard") && *v != QLatin1String("rc")) {
-                return invalid(*v, QStringLiteral("standard, rc"));
-            }
-            options.rc_ids = *v == QLatin1String("rc");
+            if (*v == QLatin1String("standard")) options.choice.id_format = IdFormat::standard;
+            else if (*v == QLatin1String("rc")) options.choice.id_format = IdFormat::reality_capture;
+            else return invalid(*v, QStringLiteral("standard, rc"));
         } else if (name == QLatin1String("--project")) {
             const auto v = value();
             if (!v) return missing();

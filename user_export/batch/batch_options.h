@@ -5,13 +5,13 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/export_choice.h"
+
 namespace user_export::batch {
 
 struct Options {
     QString user;
-    bool text_report = true;  // --format txt (else csv)
-    QString unit = QStringLiteral("m");
-    bool rc_ids = false;   // --id rc
+    ExportChoice choice;   // --format txt|csv, --unit m|cm|mm, --id standard|rc
     QStringList projects;  // --project, as given; empty: all of them
     QStringList excluded;  // --exclude, as given
     bool list = false;     // --list: name the projects, write nothing

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,14 +26,14 @@
 #include "cloud/project_documents.h"
 #include "cloud/session.h"
 #include "cloud/sign_in.h"
-#include "shared/csv_export.h"
+#include "core/export_choice.h"
+#include "core/export_file.h"
+#include "core/failure_text.h"
+#include "core/photo_file_names.h"
+#include "core/project_summary.h"
+#include "core/settings_file.h"
+#include "core/whole_file.h"
 #include "shared/rc_mapping.h"
-#include "shared/text_report.h"
-#include "window/export_file.h"
-#include "window/failure_text.h"
-#include "window/photo_file_names.h"
-#include "window/settings_file.h"
-#include "window/whole_file.h"
 
 namespace user_export::batch {
 
@@ -50,8 +51,8 @@ QString error_text(const std::exception& e) { return plain_text(QString::fromStd
 QString failure_text(const std::exception& e) { return plain_text(status_failure(e), 1000); }
 
 // The export of several projects, under a name that says so.
-QString combined_export_name(const QString& username, bool text_report, const QString& unit, bool rc_ids) {
-    return proposed_export_name(QStringLiteral("Sammelexport"), username, text_report, unit, rc_ids);
+QString combined_export_name(const QString& username, const ExportChoice& choice) {
+    return proposed_export_name(QStringLiteral("Sammelexport"), username, choice);
 }
 
 class BatchRun {
@@ -68,12 +69,9 @@ public:
     int run();
 
 private:
-    // The export text as the window previews and saves it for this map.
-    std::string export_text(const shared::ProjectMap& projects) const {
-        const shared::RcMapping* mapping = o_.rc_ids ? &mapping_ : nullptr;
-        const std::string unit = o_.unit.toStdString();
-        return o_.text_report ? shared::build_txt_content(o_.user.toStdString(), projects, unit, mapping)
-                              : shared::build_csv_content(projects, unit, mapping);
+    // The export text as the window previews and saves it for these projects.
+    std::string export_text(std::span<const shared::ProjectView> projects) const {
+        return build_export_text(o_.choice, o_.user.toStdString(), projects, mapping_);
     }
     int export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
     bool write_export(const QString& file_name, const std::string& text);
@@ -199,14 +197,7 @@ int BatchRun::run() {
         failed(failure_text(e), QStringLiteral("Projektliste"));
         return finish(kSomeFailed);
     }
-    std::size_t points = 0;
-    std::vector<std::string> names;
-    for (const auto& [name, record] : projects) {
-        points += record.rows.size();
-        names.push_back(name);
-    }
-    // The window's list order: code point order, which UTF-8 byte order is.
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = listed_project_names(projects);
     if (o_.list) {
         // The list is the program's output, for a reader or a script; nothing is written.
         QByteArray listed;
@@ -215,7 +206,7 @@ int BatchRun::run() {
         std::fflush(stdout);
         return kAllWritten;
     }
-    progress_.line(QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(projects.size()).arg(points));
+    progress_.line(loaded_summary(projects));
 
     // Named projects are checked before anything is written; they keep the list order.
     if (!choose_projects(names)) return finish(kRefused);
@@ -240,15 +231,14 @@ int BatchRun::run() {
 
 int BatchRun::export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
     UniqueNames taken;
-    const QString combined_name = combined_export_name(o_.user, o_.text_report, o_.unit, o_.rc_ids);
+    const QString combined_name = combined_export_name(o_.user, o_.choice);
     if (o_.combined) taken.claim(combined_name);
-    shared::ProjectMap combined;
+    std::vector<shared::ProjectView> combined;
     const std::size_t total = names.size();
     for (std::size_t i = 0; i < total; ++i) {
         const std::string& name = names[i];
         const QString position = QStringLiteral("[%1/%2]").arg(i + 1).arg(total);
-        const QString proposed = proposed_export_name(QString::fromStdString(name), o_.user, o_.text_report, o_.unit,
-                                                      o_.rc_ids);
+        const QString proposed = proposed_export_name(QString::fromStdString(name), o_.user, o_.choice);
         // The window hands this name to a dialog; here it names a file or a photo folder
         // in the target folder, and must stay there.
         const bool name_usable = is_safe_file_name(proposed);
@@ -261,18 +251,17 @@ int BatchRun::export_projects(const shared::ProjectMap& projects, const std::vec
         // The file name is claimed whether or not the export succeeds, so that the photo
         // folder keeps its name from one run to the next.
         const QString file_name = name_usable ? taken.claim(proposed) : QString();
-        shared::ProjectMap one;
-        one.insert_or_assign(name, *projects.find(name));
+        const shared::ProjectView one{name, *projects.find(name)};
         std::optional<std::string> text;
         if (name_usable || o_.combined) {
             try {
-                text = export_text(one);
+                text = export_text({&one, 1});
             } catch (const std::exception& e) {
                 failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted(name), error_text(e)), quoted(name));
             }
         }
         if (text && o_.combined) {
-            combined.insert_or_assign(name, *projects.find(name));
+            combined.push_back(one);
             progress_.line(QStringLiteral("%1 %2").arg(position, quoted(name)));
         } else if (text && write_export(file_name, *text)) {
             ++projects_written_;
@@ -330,7 +319,7 @@ int run(int argc, char** argv) {
     const Options& options = *parsed.options;
 
     shared::RcMapping mapping;
-    if (options.rc_ids) {
+    if (options.choice.id_format == IdFormat::reality_capture) {
         mapping = shared::load_rc_mapping();
         if (mapping.empty()) {
             const auto file = shared::base_folder() / "36h11 rc" / "rc_to_standard_mapping.json";
@@ -365,17 +354,9 @@ int run(int argc, char** argv) {
     try {
         session = std::make_unique<cloud::Session>(*settings.settings,
                                                    cloud::login_firebase(*settings.settings, user, *source.password));
-    } catch (const cloud::ServiceRefusal& e) {
-        forget_password(*source.password);
-        say(error_text(e));
-        return kRefused;
-    } catch (const cloud::HttpError& e) {
-        forget_password(*source.password);
-        say(QStringLiteral("Fehler: %1").arg(error_text(e)));
-        return kRefused;
     } catch (const cloud::ServiceError& e) {
         forget_password(*source.password);
-        say(QStringLiteral("Verbindungsfehler: %1").arg(error_text(e)));
+        say(sign_in_failure(e, error_text(e)));
         return kRefused;
     }
     forget_password(*source.password);

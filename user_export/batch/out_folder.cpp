@@ -6,8 +6,8 @@
 #include <QTemporaryFile>
 #include <QStringList>
 
-#include "window/os_error_text.h"
-#include "window/whole_file.h"
+#include "core/os_error_text.h"
+#include "core/whole_file.h"
 
 namespace user_export::batch {
 

@@ -8,12 +8,12 @@
 
 #include "batch/photo_mirror.h"
 #include "batch/target_failure.h"
-#include "cloud/photo_fetch.h"
 #include "cloud/firebase_request.h"
+#include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
-#include "window/failure_text.h"
-#include "window/photo_file_names.h"
-#include "window/whole_file.h"
+#include "core/failure_text.h"
+#include "core/photo_file_names.h"
+#include "core/whole_file.h"
 
 namespace user_export::batch {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "window/os_error_text.h"
+#include "core/os_error_text.h"
 
 namespace user_export::batch {
 

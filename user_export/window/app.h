@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cloud/session.h"
+#include "core/settings_file.h"
 #include "shared/rc_mapping.h"
 #include "shared/records.h"
 #include "window/preview_view.h"
-#include "window/settings_file.h"
 
 class QComboBox;
 class QFrame;
@@ -30,6 +30,7 @@ class QWidget;
 namespace user_export {
 
 class Dialogs;
+struct ExportChoice;
 
 // One loaded scan photo: the file as stored (empty when it was beyond the strip's memory
 // budget: the viewer fetches it again), its name, and the object it came from.
@@ -123,6 +124,8 @@ private:
     void _load_data();
     void _reload_projects();
     void _filter_projects();
+    // What the drop-downs' texts below stand for.
+    ExportChoice _export_choice() const;
     const shared::RcMapping* _get_rc_mapping() const;
     void _refresh_preview();
     void _set_preview(const QString& text);

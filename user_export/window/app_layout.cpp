@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cloud/cancellation.h"
+#include "core/export_choice.h"
 #include "window/app.h"
 #include "window/control_row.h"
 #include "window/elided_text.h"
@@ -324,13 +325,13 @@ QWidget* App::_build_control_bar(QWidget* parent) {
         row->add_label(label(row, text, FG_LABEL, BG_CARD, ui_font(8, true)), 12);
     };
     lbl(QStringLiteral("ANZEIGE"));
-    ChoiceBox* format = drop_down(row, {QStringLiteral("Human Readable"), QStringLiteral("CSV")});
+    ChoiceBox* format = drop_down(row, format_labels());
     row->add_choice(format, 16, 4, 16);
     lbl(QStringLiteral("EINHEIT"));
-    ChoiceBox* unit = drop_down(row, {QStringLiteral("m"), QStringLiteral("cm"), QStringLiteral("mm")});
+    ChoiceBox* unit = drop_down(row, unit_labels());
     row->add_choice(unit, 8, 4, 16);
     lbl(QStringLiteral("ID-FORMAT"));
-    ChoiceBox* id_format = drop_down(row, {QStringLiteral("ID Standard"), QStringLiteral("ID RealityCapture")});
+    ChoiceBox* id_format = drop_down(row, id_format_labels());
     id_format->setEnabled(!_rc_mapping.empty());
     row->add_choice(id_format, 16, 4, 16);
     _format_choice = format;

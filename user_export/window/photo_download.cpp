@@ -12,13 +12,13 @@
 #include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
+#include "core/failure_text.h"
+#include "core/os_error_text.h"
+#include "core/photo_file_names.h"
+#include "core/whole_file.h"
 #include "window/app.h"
 #include "window/dialogs.h"
-#include "window/failure_text.h"
-#include "window/os_error_text.h"
-#include "window/photo_file_names.h"
 #include "window/service_wait.h"
-#include "window/whole_file.h"
 
 namespace user_export {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "cloud/cancellation.h"
 #include "cloud/project_documents.h"
-#include "shared/csv_export.h"
+#include "core/export_choice.h"
+#include "core/failure_text.h"
+#include "core/project_summary.h"
 #include "shared/export_error.h"
-#include "shared/text_report.h"
 #include "window/app.h"
 #include "window/dialogs.h"
-#include "window/failure_text.h"
 #include "window/memory_tuning.h"
 #include "window/project_filter.h"
 #include "window/service_wait.h"
@@ -25,19 +25,10 @@ void App::_load_data() {
     try {
         _projects = while_drawn([&session = *_session] { return cloud::load_projects(session); });
 
-        std::size_t total = 0;
-        std::vector<std::string> names;
-        names.reserve(_projects.size());
-        for (const auto& [name, record] : _projects) {
-            total += record.rows.size();
-            names.push_back(name);
-        }
-        _loaded_status =
-            QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(_projects.size()).arg(total);
+        _loaded_status = loaded_summary(_projects);
         _status->setText(_loaded_status);
 
-        // UTF-8 byte order is code point order: capitals first, umlauts after z.
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = listed_project_names(_projects);
         // A reload stays on the project selected before, while it is still there.
         const auto kept = _sel_proj ? std::lower_bound(names.begin(), names.end(), _sel_proj->toStdString())
                                     : names.end();
@@ -104,11 +95,8 @@ void App::_on_proj_select() {
     if (_status->text().startsWith(QStringLiteral("Fehler: "))) _status->clear();
 
     const shared::ProjectRecord* found = _projects.find(name.toStdString());
-    const std::size_t count = found ? found->rows.size() : 0;
-    QString info = QStringLiteral("%1 Punkt(e)").arg(count);
-    if (found && !found->updated.empty()) {
-        info += QLatin1Char('\n') + QString::fromStdString(found->updated).left(10);
-    }
+    QString info = point_count_text(found ? found->rows.size() : 0);
+    if (found && !found->updated.empty()) info += QLatin1Char('\n') + saved_date_text(*found);
     _lbl_proj_info->setText(info);
 
     // The previous project's photos go before anything else is shown: a box about this
@@ -121,42 +109,33 @@ void App::_on_proj_select() {
     _load_proj_photos(name);
 }
 
+ExportChoice App::_export_choice() const {
+    // The variables hold the drop-downs' texts, which always name a choice.
+    return choice_from_labels(_fmt_var, _unit_var, _id_var).value_or(ExportChoice{});
+}
+
 const shared::RcMapping* App::_get_rc_mapping() const {
-    return _id_var == QLatin1String("ID RealityCapture") ? &_rc_mapping : nullptr;
+    return _export_choice().id_format == IdFormat::reality_capture ? &_rc_mapping : nullptr;
 }
 
 void App::_refresh_preview() {
-    shared::ProjectRecord* record = _sel_proj ? _projects.find(_sel_proj->toStdString()) : nullptr;
+    const shared::ProjectRecord* record = _sel_proj ? _projects.find(_sel_proj->toStdString()) : nullptr;
     if (!_sel_proj || _sel_proj->isEmpty() || record == nullptr) {
         _preview_built = false;
         _set_preview(QStringLiteral("(kein Projekt ausgewählt)"));
         return;
     }
-    const std::string unit = _unit_var.toStdString();
+    const ExportChoice choice = _export_choice();
     const shared::RcMapping* mapping = _get_rc_mapping();
     const QString id_label = mapping && !mapping->empty() ? QStringLiteral("RC") : QStringLiteral("Std");
-    const bool report = _fmt_var == QLatin1String("Human Readable");
+    const bool report = choice.format == ExportFormat::text_report;
 
-    // The export walks a map of this one project. The record is lent to that map for the
-    // build and given back as the build ends, however it ends: a copy of 100 000 points
-    // would cost more than the text.
-    struct Lent {
-        shared::ProjectRecord& home;
-        std::string name;
-        shared::ProjectMap one;
-        Lent(shared::ProjectRecord& record, std::string project) : home(record), name(std::move(project)) {
-            one.insert_or_assign(name, std::move(home));
-        }
-        ~Lent() { home = std::move(*one.find(name)); }
-        Lent(const Lent&) = delete;
-        Lent& operator=(const Lent&) = delete;
-    };
     std::string text;
     try {
-        Lent lent(*record, _sel_proj->toStdString());
-        const std::string user = _username ? _username->toStdString() : std::string();
-        text = report ? shared::build_txt_content(user, lent.one, unit, mapping)
-                      : shared::build_csv_content(lent.one, unit, mapping);
+        const std::string name = _sel_proj->toStdString();
+        const shared::ProjectView project{name, *record};
+        text = build_export_text(choice, _username ? _username->toStdString() : std::string(), {&project, 1},
+                                 _rc_mapping);
     } catch (const shared::ExportError& e) {
         // A stale preview under new choices would be saved under the wrong name: clear it.
         const QString message = QString::fromStdString(e.what());

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QStandardPaths>
 
+#include "core/export_file.h"
+#include "core/whole_file.h"
 #include "window/app.h"
 #include "window/dialogs.h"
-#include "window/export_file.h"
-#include "window/whole_file.h"
 
 namespace user_export {
 
@@ -28,12 +28,12 @@ void App::_save() {
                                          "es gibt nichts zu speichern."));
         return;
     }
-    const bool report = _fmt_var == QLatin1String("Human Readable");
+    const ExportChoice choice = _export_choice();
+    const bool report = choice.format == ExportFormat::text_report;
     const QString suffix = report ? QStringLiteral(".txt") : QStringLiteral(".csv");
     const FileType own = report ? FileType{QStringLiteral("Textdateien"), QStringLiteral("*.txt")}
                                 : FileType{QStringLiteral("CSV-Dateien"), QStringLiteral("*.csv")};
-    const QString proposed = proposed_export_name(*_sel_proj, _username.value_or(QString()), report, _unit_var,
-                                                  _id_var == QLatin1String("ID RealityCapture"));
+    const QString proposed = proposed_export_name(*_sel_proj, _username.value_or(QString()), choice);
 
     const auto path = _dialogs->save_file(this, QStringLiteral("Datei speichern"), _start_folder(), proposed, suffix,
                                           {own, FileType{QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});

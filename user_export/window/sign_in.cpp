@@ -6,6 +6,7 @@
 
 #include "cloud/cancellation.h"
 #include "cloud/sign_in.h"
+#include "core/failure_text.h"
 #include "window/app.h"
 #include "window/service_wait.h"
 
@@ -53,18 +54,11 @@ void App::_login() {
         result = while_drawn([&, user = username.toStdString(), pass = password.toStdString()] {
             return cloud::login_firebase(*_settings.settings, user, pass);
         });
-    } catch (const cloud::ServiceRefusal& e) {
-        // The program's own words, with the service's code quoted and bounded: whole.
-        _set_login_message(QString::fromStdString(e.what()), LoginMessage::whole);
-        return;
-    } catch (const cloud::Cancelled& e) {
-        _set_login_message(QString::fromUtf8(e.what()));
-        return;
-    } catch (const cloud::HttpError& e) {
-        _set_login_message(QStringLiteral("Fehler: %1").arg(QString::fromStdString(e.what())));
-        return;
     } catch (const cloud::ServiceError& e) {
-        _set_login_message(QStringLiteral("Verbindungsfehler: %1").arg(QString::fromStdString(e.what())));
+        // A refusal is the program's own words, with the service's code quoted and
+        // bounded: shown whole.
+        const bool refusal = dynamic_cast<const cloud::ServiceRefusal*>(&e) != nullptr;
+        _set_login_message(sign_in_failure(e), refusal ? LoginMessage::whole : LoginMessage::at_most_three_lines);
         return;
     }
 

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 
+#include "core/settings_file.h"
 #include "shared/rc_mapping.h"
 #include "window/app.h"
 #include "window/dialogs.h"
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
-#include "window/settings_file.h"
 
 namespace user_export {
 

@@ -26,6 +26,13 @@ struct ProjectRecord {
     std::string updated;
 };
 
+// One project as the exports read it: its name and its record, both borrowed, so that
+// exporting a project copies none of its points.
+struct ProjectView {
+    std::string_view name;
+    const ProjectRecord& record;
+};
+
 // Project name -> record, walked in insertion order. An index from name to position
 // beside the ordered entries keeps insertion and lookup constant in time, so that a
 // listing of a million documents decodes in time linear in its length.
@@ -53,5 +60,8 @@ private:
     // Positions in entries_, which only grows: they stay valid, also in a copy.
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> position_of_;
 };
+
+// Every project of the map, in its order, borrowed from it.
+std::vector<ProjectView> project_views(const ProjectMap& projects);
 
 }  // namespace shared

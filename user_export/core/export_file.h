@@ -4,12 +4,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/export_choice.h"
+
 namespace user_export {
 
 // "{project}_{username}{rc}.txt" for the text report, "{project}_{username}_{unit}{rc}.csv"
 // for CSV, with every blank of the project name as "_" and "_rc" for RC IDs.
-QString proposed_export_name(const QString& project, const QString& username, bool text_report, const QString& unit,
-                             bool rc_ids);
+QString proposed_export_name(const QString& project, const QString& username, const ExportChoice& choice);
 
 // The text without line breaks at its end, with the platform's line ends, as UTF-8
 // without a byte-order mark.

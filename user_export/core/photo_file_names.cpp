@@ -1,4 +1,4 @@
-#include "window/photo_file_names.h"
+#include "core/photo_file_names.h"
 
 namespace user_export {
 namespace {

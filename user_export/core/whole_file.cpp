@@ -1,4 +1,4 @@
-#include "window/whole_file.h"
+#include "core/whole_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "window/os_error_text.h"
+#include "core/os_error_text.h"
 
 namespace user_export {
 namespace {

@@ -1,4 +1,4 @@
-#include "window/os_error_text.h"
+#include "core/os_error_text.h"
 
 #include <QCoreApplication>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "window/settings_file.h"
+#include "core/settings_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,25 @@
+#include "core/project_summary.h"
+
+#include <algorithm>
+
+namespace user_export {
+
+std::vector<std::string> listed_project_names(const shared::ProjectMap& projects) {
+    std::vector<std::string> names;
+    names.reserve(projects.size());
+    for (const auto& [name, record] : projects) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString loaded_summary(const shared::ProjectMap& projects) {
+    std::size_t points = 0;
+    for (const auto& [name, record] : projects) points += record.rows.size();
+    return QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(projects.size()).arg(points);
+}
+
+QString point_count_text(std::size_t points) { return QStringLiteral("%1 Punkt(e)").arg(points); }
+
+QString saved_date_text(const shared::ProjectRecord& record) { return QString::fromStdString(record.updated).left(10); }
+
+}  // namespace user_export

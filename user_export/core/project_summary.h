@@ -1,0 +1,27 @@
+#pragma once
+// The account's projects as both programs present them: their order, the line after
+// loading, and a project's point count and date of its last save.
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "shared/records.h"
+
+namespace user_export {
+
+// The names in the order the project list shows them: code point order, which UTF-8
+// byte order is (capitals first, umlauts after z).
+std::vector<std::string> listed_project_names(const shared::ProjectMap& projects);
+
+// "{n} Projekt(e)  ·  {points} Kontrollpunkt(e) geladen."
+QString loaded_summary(const shared::ProjectMap& projects);
+
+// "{n} Punkt(e)"
+QString point_count_text(std::size_t points);
+
+// The date of the last save as stored ("2025-03-01"); empty without a stored time.
+QString saved_date_text(const shared::ProjectRecord& record);
+
+}  // namespace user_export
