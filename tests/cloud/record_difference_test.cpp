@@ -50,7 +50,8 @@ TEST(RecordDifference, SeesEveryField) {
         {"name",
          [](auto& p) {
              shared::ProjectMap renamed;
-             for (const auto& [name, record] : p) renamed.insert_or_assign(name == "Kanal Ost" ? "Kanal" : name, record);
+             for (const auto& [name, record] : p)
+                 renamed.insert_or_assign(name == "Kanal Ost" ? "Kanal" : name, record);
              p = renamed;
          }},
         {"unit", [](auto& p) { halle(p).unit = "m"; }},
@@ -62,11 +63,18 @@ TEST(RecordDifference, SeesEveryField) {
         {"z", [](auto& p) { last_row(p).z = 1.0; }},
         {"lat", [](auto& p) { last_row(p).lat = FieldValue::number(1.0); }},
         {"lon", [](auto& p) { last_row(p).lon = FieldValue::text("8.50"); }},
-        {"alt[1]", [](auto& p) { last_row(p).alt = FieldValue::list({FieldValue::number(2.0), FieldValue::boolean(false)}); }},
+        {"alt[1]",
+         [](auto& p) {
+             last_row(p).alt = FieldValue::list({FieldValue::number(2.0), FieldValue::boolean(false)});
+         }},
         {"family.n",
-         [](auto& p) { last_row(p).family = FieldValue::map({{"tag", FieldValue::text("36h11")}, {"n", FieldValue::whole(0)}}); }},
+         [](auto& p) {
+             last_row(p).family = FieldValue::map({{"tag", FieldValue::text("36h11")}, {"n", FieldValue::whole(0)}});
+         }},
         {"family member 1",
-         [](auto& p) { last_row(p).family = FieldValue::map({{"tag", FieldValue::text("36h11")}, {"m", FieldValue::absent()}}); }},
+         [](auto& p) {
+             last_row(p).family = FieldValue::map({{"tag", FieldValue::text("36h11")}, {"m", FieldValue::absent()}});
+         }},
     };
     for (const auto& c : cases) {
         shared::ProjectMap changed = sample();

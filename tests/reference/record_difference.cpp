@@ -101,7 +101,8 @@ std::optional<std::string> first_difference(const shared::ProjectMap& actual, co
         if (name != b->first) return parted(where + "name", "\"" + name + "\"", "\"" + b->first + "\"");
         const std::string in_project = where + "\"" + name + "\": ";
         if (record.unit != b->second.unit) return parted(in_project + "unit", record.unit, b->second.unit);
-        if (record.updated != b->second.updated) return parted(in_project + "updated", record.updated, b->second.updated);
+        if (record.updated != b->second.updated)
+            return parted(in_project + "updated", record.updated, b->second.updated);
         if (record.rows.size() != b->second.rows.size()) {
             return parted(in_project + "number of rows", std::to_string(record.rows.size()),
                           std::to_string(b->second.rows.size()));
