@@ -1,7 +1,7 @@
 // A reply of the project listing, as the document store sends it: decoded into projects
-// straight from its text, compared with the decoding of its parsed tree, and each project
-// and the whole map rendered as text report and CSV in every unit, in the standard and
-// the RC ID format.
+// straight from its text, compared field by field with the reference decoder on nlohmann's
+// parsed tree (tests/reference), and each project and the whole map rendered as text
+// report and CSV in every unit, in the standard and the RC ID format.
 //
 // Expected failures are the documented ones: ServiceError while reading and decoding,
 // ExportError while rendering. Anything else escapes and counts as a crash.
@@ -17,12 +17,13 @@
 
 #include "cloud/cloud_error.h"
 #include "cloud/listing_reader.h"
-#include "cloud/project_documents.h"
 #include "cloud/reply_json.h"
 #include "fuzz_check.h"
+#include "record_difference.h"
 #include "shared/csv_export.h"
 #include "shared/export_error.h"
 #include "shared/text_report.h"
+#include "tree_listing_decoder.h"
 
 namespace {
 
@@ -132,44 +133,6 @@ void render(const shared::ProjectMap& projects, const shared::ProjectRecord* sin
     }
 }
 
-// The records as text, every value with its kind, for comparing two decodings.
-std::string describe(const shared::FieldValue& v) {
-    if (const auto* t = v.get_if<std::string>()) return "t" + *t;
-    if (const auto* w = v.get_if<std::int64_t>()) return "w" + std::to_string(*w);
-    if (const auto* d = v.get_if<double>()) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "d%.17g", *d);
-        return buf;
-    }
-    if (const auto* b = v.get_if<bool>()) return *b ? "true" : "false";
-    std::string s;
-    if (const auto* list = v.get_if<shared::FieldList>()) {
-        for (const auto& e : *list) s += describe(e) + ",";
-        return "[" + s + "]";
-    }
-    if (const auto* map = v.get_if<shared::FieldMap>()) {
-        for (const auto& e : *map) s += e.key + ":" + describe(e.value) + ",";
-        return "{" + s + "}";
-    }
-    return "-";
-}
-
-std::string describe(const std::optional<double>& v) {
-    return v ? describe(shared::FieldValue::number(*v)) : std::string("-");
-}
-
-std::string describe(const shared::ProjectMap& projects) {
-    std::string s;
-    for (const auto& [name, record] : projects) {
-        s += name + "|" + record.unit + "|" + record.updated + "\n";
-        for (const auto& r : record.rows) {
-            s += r.id + " " + describe(r.x) + " " + describe(r.y) + " " + describe(r.z) + " " + describe(r.lat) + " " +
-                 describe(r.lon) + " " + describe(r.alt) + " " + describe(r.family) + "\n";
-        }
-    }
-    return s;
-}
-
 // An infinity from a number beyond the double range is written back as null.
 bool has_non_finite(const cloud::json& v) {
     if (v.is_number_float()) return !std::isfinite(v.get<double>());
@@ -198,24 +161,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reply read as the program reads it: once, straight into records.
     shared::ProjectMap projects = with_earlier_page();
     std::optional<std::string> failure;
+    std::string next_page;
     try {
-        cloud::decode_listing_page(body, projects);
+        next_page = cloud::decode_listing_page(body, projects);
     } catch (const cloud::ServiceError& e) {
         FUZZ_CHECK(projects.size() == 1 && projects.find("Vorige Seite") != nullptr);
         failure = e.what();
     }
 
-    // The same reply parsed into a tree first: accepted and refused alike, with the same
-    // message, and decoded alike (where a key repeats, its last value counts).
-    shared::ProjectMap via_tree = with_earlier_page();
-    std::optional<std::string> tree_failure;
+    // The same reply parsed by nlohmann and decoded from the tree by the reference:
+    // accepted and refused alike, with the same message, and decoded alike, field by field
+    // (where a key repeats, its last value counts).
+    shared::ProjectMap expected = with_earlier_page();
+    std::optional<std::string> expected_failure;
+    std::string expected_next_page;
     bool comparable = true;
     try {
         const cloud::json tree = cloud::parse_reply_json(body);
         comparable = !has_non_finite(tree);
-        cloud::decode_project_listing(tree, via_tree);
+        expected_next_page = listing_reference::decode_project_listing(tree, expected);
     } catch (const cloud::ServiceError& e) {
-        tree_failure = e.what();
+        expected_failure = e.what();
+    } catch (const listing_reference::Refused& e) {
+        expected_failure = e.what();
     }
     // The tree parser takes a NUL byte for the end of the reply; the program's reader
     // refuses one anywhere, as JSON does.
@@ -224,8 +192,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         comparable = false;
     }
     if (comparable) {
-        FUZZ_CHECK(failure == tree_failure);
-        if (!failure) FUZZ_CHECK(describe(projects) == describe(via_tree));
+        if (failure != expected_failure) {
+            std::fprintf(stderr, "Lesen: %s\nReferenz: %s\n", failure.value_or("angenommen").c_str(),
+                         expected_failure.value_or("angenommen").c_str());
+        }
+        FUZZ_CHECK(failure == expected_failure);
+        if (!failure) {
+            const auto difference = listing_reference::first_difference(projects, expected);
+            if (difference) std::fprintf(stderr, "Abweichung: %s\n", difference->c_str());
+            FUZZ_CHECK(!difference);
+            FUZZ_CHECK(next_page == expected_next_page);
+        }
     }
     if (failure) return 0;
 

@@ -1,17 +1,19 @@
-// Typed document-store values and project listings decoded into plain records.
+// Typed document-store values and project listings decoded into plain records, each
+// case by the program's reader on the reply's text and by the reference decoder on the
+// parsed tree: both must give what the case expects, field by field alike.
 #include <gtest/gtest.h>
 
-#include "cloud/project_documents.h"
+#include "cloud/listing_reader.h"
 #include "cloud/reply_json.h"
 #include "field_value_text.h"
+#include "reader_and_reference.h"
+#include "record_difference.h"
+#include "tree_listing_decoder.h"
 
 namespace {
 
-using cloud::json;
 using shared::FieldValue;
 using testing_support::describe;
-
-FieldValue field(const char* typed) { return cloud::get_firestore_field(json::parse(typed)); }
 
 FieldValue map_of(std::vector<shared::FieldEntry> entries) { return FieldValue::map(std::move(entries)); }
 
@@ -26,7 +28,11 @@ void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.label; }
 class FirestoreField : public testing::TestWithParam<FieldCase> {};
 
 TEST_P(FirestoreField, DecodesToPlainValue) {
-    EXPECT_EQ(describe(field(GetParam().typed)), describe(GetParam().decoded));
+    const FieldValue read = cloud::read_firestore_field(GetParam().typed);
+    const FieldValue reference = listing_reference::get_firestore_field(cloud::parse_reply_json(GetParam().typed));
+    EXPECT_EQ(describe(read), describe(GetParam().decoded));
+    EXPECT_EQ(describe(reference), describe(GetParam().decoded));
+    EXPECT_EQ(listing_reference::first_difference(read, reference), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,11 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a", FieldValue::text("2")}})}),
     [](const auto& info) { return std::string(info.param.label); });
 
-shared::ProjectMap decode(const char* reply) {
-    shared::ProjectMap projects;
-    cloud::decode_project_listing(json::parse(reply), projects);
-    return projects;
-}
+shared::ProjectMap decode(const std::string& reply) { return testing_support::decode_alike(reply); }
 
 TEST(ProjectListing, NoDocumentsGivesEmptyMap) {
     EXPECT_TRUE(decode(R"({})").empty());
@@ -97,7 +99,7 @@ class ProjectRecordTexts : public testing::TestWithParam<RecordTextCase> {};
 TEST_P(ProjectRecordTexts, UnitAndUpdatedFromDecodedFields) {
     const std::string reply = std::string(R"({"documents": [{"name": "a/P", "fields": {"unit": )") + GetParam().field +
                               R"(, "updated": )" + GetParam().field + "}}]}";
-    const auto projects = decode(reply.c_str());
+    const auto projects = decode(reply);
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects.begin()->second.unit, GetParam().unit);
     EXPECT_EQ(projects.begin()->second.updated, GetParam().updated);
@@ -140,16 +142,24 @@ TEST(ProjectListing, RowsAreNormalised) {
 }
 
 TEST(ProjectListing, MalformedRepliesFailWhole) {
-    for (const char* reply : {R"([])", R"("text")", R"({"documents": {}})", R"({"documents": [{"fields": {}}]})",
-                              R"({"documents": [{"name": 7}]})", R"({"documents": [17]})",
-                              R"({"documents": [{"name": "a/P", "fields": []}]})",
-                              R"({"documents": [{"name": "a/P", "fields": {"rows": {"integerValue": 3}}}]})",
-                              R"({"documents": [{"name": "a/P", "fields": {"rows": {"booleanValue": true}}}]})"}) {
-        shared::ProjectMap projects;
-        projects.insert_or_assign("vorher", {});
-        EXPECT_THROW(cloud::decode_project_listing(json::parse(reply), projects), cloud::ServiceError) << reply;
-        EXPECT_EQ(projects.size(), 1u) << reply;
-    }
+    struct Case {
+        const char* reply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([])", "Antwort ist kein JSON-Objekt."},
+        {R"("text")", "Antwort ist kein JSON-Objekt."},
+        {R"({"documents": {}})", "Antwort mit ungültigem \"documents\"."},
+        {R"({"documents": [{"fields": {}}]})", "Projektdokument ohne \"name\"."},
+        {R"({"documents": [{"name": 7}]})", "Projektdokument mit ungültigem \"name\"."},
+        {R"({"documents": [17]})", "Projektdokument ist kein JSON-Objekt."},
+        {R"({"documents": [{"name": "a/P", "fields": []}]})", "Projektdokument mit ungültigem \"fields\"."},
+        {R"({"documents": [{"name": "a/P", "fields": {"rows": {"integerValue": 3}}}]})",
+         "Projekt P: Die Punktliste „rows“ ist keine Liste, sondern die Zahl 3"},
+        {R"({"documents": [{"name": "a/P", "fields": {"rows": {"booleanValue": true}}}]})",
+         "Projekt P: Die Punktliste „rows“ ist keine Liste, sondern der Wahrheitswert true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(testing_support::refusal_alike(c.reply), c.message) << c.reply;
 }
 
 // Every step from the reply to the records recurses: 20 000 nested arrays in a 40 kB reply
@@ -173,14 +183,12 @@ TEST(ProjectListing, ReplyNestedBeyondAnyDocumentIsRefused) {
         {"brackets after an escaped quote inside a text", "\"\\\"" + nested(100'000) + "\"", false},
     };
     for (const auto& c : cases) {
-        shared::ProjectMap projects;
         if (c.refused) {
-            EXPECT_THROW(cloud::parse_reply_json(reply_holding(c.value)), cloud::ServiceError) << c.label;
+            EXPECT_EQ(testing_support::refusal_alike(reply_holding(c.value)), "Antwort ist zu tief verschachtelt.")
+                << c.label;
             continue;
         }
-        EXPECT_NO_THROW(cloud::decode_project_listing(cloud::parse_reply_json(reply_holding(c.value)), projects))
-            << c.label;
-        EXPECT_EQ(projects.size(), 1u) << c.label;
+        EXPECT_EQ(decode(reply_holding(c.value)).size(), 1u) << c.label;
     }
 }
 

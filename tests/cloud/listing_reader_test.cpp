@@ -1,6 +1,7 @@
 // The listing decoded straight from the reply's text: the same JSON accepted and refused
-// as the parser would, repeated keys settled as the parsed tree settles them, and points
-// kept whole however the list of them grows.
+// as the parser would, repeated keys settled as the parsed tree settles them (each page
+// also decoded by the reference decoder on the tree, which must agree), and points kept
+// whole however the list of them grows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,28 +11,14 @@
 #include "cloud/listing_reader.h"
 #include "cloud/reply_json.h"
 #include "field_value_text.h"
+#include "reader_and_reference.h"
 
 namespace {
 
 using testing_support::describe;
 
-shared::ProjectMap decode(const std::string& reply) {
-    shared::ProjectMap projects;
-    cloud::decode_listing_page(reply, projects);
-    return projects;
-}
-
-std::string failure_of(const std::string& reply) {
-    shared::ProjectMap projects;
-    projects.insert_or_assign("vorher", {});
-    try {
-        cloud::decode_listing_page(reply, projects);
-    } catch (const cloud::ServiceError& e) {
-        EXPECT_EQ(projects.size(), 1u) << reply;
-        return e.what();
-    }
-    return "(angenommen)";
-}
+using testing_support::decode_alike;
+using testing_support::refusal_alike;
 
 std::string one_document(const std::string& fields) {
     return R"({"documents": [{"name": "a/P", "fields": )" + fields + "}]}";
@@ -74,18 +61,13 @@ TEST(ListingText, RefusedAsTheParserRefusesIt) {
         {"rows a number", one_document(R"({"rows": {"doubleValue": 2.5}})"),
          "Projekt P: Die Punktliste „rows“ ist keine Liste, sondern die Zahl 2.5"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(failure_of(c.reply), c.message) << c.label;
-        // The parser is the reference for what is JSON.
-        if (c.message.find("JSON.") != std::string::npos || c.message.find("verschachtelt") != std::string::npos) {
-            EXPECT_THROW(cloud::parse_reply_json(c.reply), cloud::ServiceError) << c.label;
-        }
-    }
+    // The parser is the reference for what is JSON, the reference decoder for the rest.
+    for (const auto& c : cases) EXPECT_EQ(refusal_alike(c.reply), c.message) << c.label;
 }
 
 // A key that repeats counts with its last value, at the place where it first appeared.
 TEST(ListingText, RepeatedKeysTakeTheirLastValue) {
-    const auto projects = decode(R"({"documents": [{"name": "a/Alt", "fields": {"rows": {"stringValue": "x"}}}],
+    const auto projects = decode_alike(R"({"documents": [{"name": "a/Alt", "fields": {"rows": {"stringValue": "x"}}}],
         "documents": [{"name": "a/Erst", "name": "a/Zuletzt",
                        "fields": {"unit": {"stringValue": "cm"}},
                        "fields": {"unit": {"stringValue": "mm"}, "unit": {"stringValue": "m", "stringValue": "ft"},
@@ -109,7 +91,7 @@ TEST(ListingText, RepeatedKeysTakeTheirLastValue) {
 }
 
 TEST(ListingText, EscapesByteOrderMarkAndNumbers) {
-    const auto projects = decode(
+    const auto projects = decode_alike(
         "\xEF\xBB\xBF"
         R"( {"documents": [{"n\u0061me": "a\/Caf\u00e9 \ud83d\udcf7",
         "fields": {"rows": {"arrayValue": {"values": [{"mapValue": {"fields": {
@@ -156,7 +138,7 @@ TEST(ListingText, EveryPointOfLargeDocumentsKept) {
         reply += "]}}}}";
     }
     reply += "]}";
-    const auto projects = decode(reply);
+    const auto projects = decode_alike(reply);
     ASSERT_EQ(projects.size(), sizes.size());
     std::size_t d = 0;
     for (const auto& [name, record] : projects) {

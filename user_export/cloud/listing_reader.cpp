@@ -1,20 +1,18 @@
-// The project listing read straight from the reply's text into records, in one pass and
-// without a document tree. It accepts exactly the JSON that parse_reply_json accepts and
-// decodes exactly as get_firestore_field and the record rules do on the parsed reply:
-// where a key repeats, its last value counts (at the place of its first appearance).
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <limits>
+// The project listing's documents decoded into records while the JSON grammar
+// (json_text_reader.h) reads the reply, in one pass and without a document tree: the
+// typed values by the precedence of their kinds, the points of "rows", and each document
+// judged once it is read whole. It decodes exactly as the typed values and the record
+// rules are decoded from the parsed reply (tests/reference holds that decoding): where a
+// key repeats, its last value counts (at the place of its first appearance).
+#include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "cloud/listing_reader.h"
 #include "cloud/cloud_error.h"
+#include "cloud/json_text_reader.h"
 #include "cloud/reply_json.h"
-#include "cloud/unicode_text.h"
 #include "shared/export_error.h"
 #include "shared/firestore_rows.h"
 
@@ -23,354 +21,10 @@ namespace {
 
 using shared::FieldValue;
 
-struct NotJson {};
-struct TooDeep {};
-struct TooManyValues {};
-
-// The JSON grammar of RFC 8259 over UTF-8 text, with a leading byte order mark allowed;
-// nesting deeper than kMaxReplyDepth is refused. Each reading step consumes one value.
-class Reader {
-public:
-    explicit Reader(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {
-        if (text.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
-    }
-
-    // The next character that is not white space, '\0' at the end of the text.
-    char peek() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-        return p_ < end_ ? *p_ : '\0';
-    }
-
-    void finish() {
-        if (peek() != '\0' || p_ != end_) throw NotJson{};
-    }
-
-    // Each point and each element of a list or member of a map decoded takes one value
-    // of the budget; none left ends the reading.
-    void set_value_budget(std::size_t values) { values_left_ = values; }
-    std::size_t values_left() const { return values_left_; }
-    void take_value() {
-        if (values_left_ == 0) throw TooManyValues{};
-        --values_left_;
-    }
-
-    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
-    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
-
-    // Calls on_member(key) for every member of the object that starts here; on_member
-    // consumes the member's value.
-    template <class OnMember>
-    void object(OnMember&& on_member) {
-        if (peek() != '{') throw NotJson{};
-        enter();
-        ++p_;
-        std::string scratch;
-        if (peek() == '}') {
-            ++p_;
-        } else {
-            for (;;) {
-                if (peek() != '"') throw NotJson{};
-                const std::string_view key = string(scratch);
-                if (peek() != ':') throw NotJson{};
-                ++p_;
-                on_member(key);
-                const char c = peek();
-                if (c != ',' && c != '}') throw NotJson{};
-                ++p_;
-                if (c == '}') break;
-            }
-        }
-        --depth_;
-    }
-
-    // Calls on_element() for every element of the array that starts here.
-    template <class OnElement>
-    void array(OnElement&& on_element) {
-        if (peek() != '[') throw NotJson{};
-        enter();
-        ++p_;
-        if (peek() == ']') {
-            ++p_;
-        } else {
-            for (;;) {
-                on_element();
-                const char c = peek();
-                if (c != ',' && c != ']') throw NotJson{};
-                ++p_;
-                if (c == ']') break;
-            }
-        }
-        --depth_;
-    }
-
-    // The string that starts here, unescaped: a view into the text when it holds no
-    // escape, else into `scratch`.
-    std::string_view string(std::string& scratch) {
-        ++p_;  // the opening quote, which the caller has seen
-        const char* start = p_;
-        for (;;) {
-            if (p_ >= end_) throw NotJson{};
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                const std::string_view view(start, static_cast<std::size_t>(p_ - start));
-                ++p_;
-                return view;
-            }
-            if (c == '\\') break;
-            if (c < 0x20) throw NotJson{};
-            if (c < 0x80) {
-                ++p_;
-            } else {
-                utf8_sequence();
-            }
-        }
-        scratch.assign(start, p_);
-        for (;;) {
-            if (p_ >= end_) throw NotJson{};
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                ++p_;
-                return scratch;
-            }
-            if (c == '\\') {
-                escape(scratch);
-            } else if (c < 0x20) {
-                throw NotJson{};
-            } else if (c < 0x80) {
-                scratch += static_cast<char>(c);
-                ++p_;
-            } else {
-                const char* from = p_;
-                utf8_sequence();
-                scratch.append(from, p_);
-            }
-        }
-    }
-
-    // A number as JSON writes it: a whole number that fits 64 bits as it is, any other as a
-    // double (the nearest one; below the range zero, beyond it refused).
-    FieldValue number() {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (p_ >= end_ || !digit(*p_)) throw NotJson{};
-        std::uint64_t magnitude = 0;
-        bool overflow = false;
-        if (*p_ == '0') {
-            ++p_;
-        } else {
-            while (p_ < end_ && digit(*p_)) {
-                const auto d = static_cast<std::uint64_t>(*p_ - '0');
-                if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
-                magnitude = magnitude * 10 + d;
-                ++p_;
-            }
-        }
-        bool whole = true;
-        if (p_ < end_ && *p_ == '.') {
-            whole = false;
-            ++p_;
-            if (p_ >= end_ || !digit(*p_)) throw NotJson{};
-            while (p_ < end_ && digit(*p_)) ++p_;
-        }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            whole = false;
-            ++p_;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ >= end_ || !digit(*p_)) throw NotJson{};
-            while (p_ < end_ && digit(*p_)) ++p_;
-        }
-        if (whole && !overflow) {
-            constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-            if (!negative && magnitude <= kMax) return FieldValue::whole(static_cast<std::int64_t>(magnitude));
-            if (negative && magnitude <= kMax + 1) {
-                return FieldValue::whole(magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
-                                                               : -static_cast<std::int64_t>(magnitude));
-            }
-            if (!negative) return FieldValue::number(static_cast<double>(magnitude));
-        }
-        double value = 0;
-        const auto [end, ec] = std::from_chars(start, p_, value);
-        if (ec == std::errc{} && end == p_) return FieldValue::number(value);
-        // Below the range of a double it is zero; beyond it the reply is refused, as
-        // the JSON parser of every other reply refuses it.
-        const double near = *shared::parse_decimal(std::string_view(start, static_cast<std::size_t>(p_ - start)));
-        if (!std::isfinite(near)) throw NotJson{};
-        return FieldValue::number(near);
-    }
-
-    void literal(std::string_view word) {
-        if (remaining() < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) throw NotJson{};
-        p_ += word.size();
-    }
-
-    // Any value, checked and dropped.
-    void skip() {
-        const char c = peek();
-        switch (c) {
-            case '{': object([this](std::string_view) { skip(); }); return;
-            case '[': array([this] { skip(); }); return;
-            case '"': {
-                std::string scratch;
-                string(scratch);
-                return;
-            }
-            case 't': literal("true"); return;
-            case 'f': literal("false"); return;
-            case 'n': literal("null"); return;
-            default:
-                if (c != '-' && !digit(c)) throw NotJson{};
-                number();
-                return;
-        }
-    }
-
-    // Any value taken over as it is.
-    FieldValue plain() {
-        const char c = peek();
-        switch (c) {
-            case '{': {
-                MemberList members;
-                object([&](std::string_view key) {
-                    take_value();
-                    members.put(key, plain());
-                });
-                return FieldValue::map(members.take());
-            }
-            case '[': {
-                shared::FieldList items;
-                array([&] {
-                    take_value();
-                    items.push_back(plain());
-                });
-                return FieldValue::list(std::move(items));
-            }
-            case '"': {
-                std::string scratch;
-                return FieldValue::text(std::string(string(scratch)));
-            }
-            case 't': literal("true"); return FieldValue::boolean(true);
-            case 'f': literal("false"); return FieldValue::boolean(false);
-            case 'n': literal("null"); return FieldValue::absent();
-            default:
-                if (c != '-' && !digit(c)) throw NotJson{};
-                return number();
-        }
-    }
-
-    // The members of a map in order of first appearance, each with its last value.
-    class MemberList {
-    public:
-        void put(std::string_view key, FieldValue value) {
-            if (index_.empty() && members_.size() < kLinearSearch) {
-                for (auto& m : members_) {
-                    if (m.key == key) {
-                        m.value = std::move(value);
-                        return;
-                    }
-                }
-                members_.push_back({std::string(key), std::move(value)});
-                if (members_.size() == kLinearSearch) {
-                    for (std::size_t i = 0; i < members_.size(); ++i) index_.emplace(members_[i].key, i);
-                }
-                return;
-            }
-            const auto [it, fresh] = index_.emplace(std::string(key), members_.size());
-            if (fresh) {
-                members_.push_back({std::string(key), std::move(value)});
-            } else {
-                members_[it->second].value = std::move(value);
-            }
-        }
-        shared::FieldMap take() { return std::move(members_); }
-
-    private:
-        static constexpr std::size_t kLinearSearch = 16;
-        shared::FieldMap members_;
-        std::unordered_map<std::string, std::size_t> index_;
-    };
-
-private:
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
-    void enter() {
-        if (++depth_ > kMaxReplyDepth) throw TooDeep{};
-    }
-
-    // One UTF-8 sequence of two to four bytes, as RFC 3629 allows it.
-    void utf8_sequence() {
-        const auto b0 = static_cast<unsigned char>(*p_);
-        unsigned char low = 0x80, high = 0xBF;
-        int tail = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            tail = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            tail = 2;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            tail = 3;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        } else {
-            throw NotJson{};
-        }
-        if (remaining() <= static_cast<std::size_t>(tail)) throw NotJson{};
-        for (int i = 1; i <= tail; ++i) {
-            const auto b = static_cast<unsigned char>(p_[i]);
-            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) throw NotJson{};
-        }
-        p_ += tail + 1;
-    }
-
-    unsigned hex4() {
-        if (remaining() < 4) throw NotJson{};
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = *p_++;
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else throw NotJson{};
-        }
-        return v;
-    }
-
-    void escape(std::string& out) {
-        ++p_;  // the backslash
-        if (p_ >= end_) throw NotJson{};
-        const char c = *p_++;
-        switch (c) {
-            case '"': out += '"'; return;
-            case '\\': out += '\\'; return;
-            case '/': out += '/'; return;
-            case 'b': out += '\b'; return;
-            case 'f': out += '\f'; return;
-            case 'n': out += '\n'; return;
-            case 'r': out += '\r'; return;
-            case 't': out += '\t'; return;
-            case 'u': break;
-            default: throw NotJson{};
-        }
-        char32_t cp = hex4();
-        if (cp >= 0xDC00 && cp <= 0xDFFF) throw NotJson{};
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (remaining() < 2 || p_[0] != '\\' || p_[1] != 'u') throw NotJson{};
-            p_ += 2;
-            const char32_t low = hex4();
-            if (low < 0xDC00 || low > 0xDFFF) throw NotJson{};
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(out, cp);
-    }
-
-    const char* p_;
-    const char* begin_;
-    const char* end_;
-    int depth_ = 0;
-    std::size_t values_left_ = std::numeric_limits<std::size_t>::max();
-};
+using json_text::NotJson;
+using json_text::Reader;
+using json_text::TooDeep;
+using json_text::TooManyValues;
 
 // The kinds of a typed value, by precedence: the lower wins when several are present.
 constexpr int kNotAKind = 99;
@@ -404,7 +58,7 @@ void typed_members(Reader& r, OnKind&& on_kind) {
     });
 }
 
-// get_firestore_field on the typed value that starts here.
+// The typed value that starts here, as a plain value.
 FieldValue typed(Reader& r) {
     if (r.peek() != '{') {
         r.skip();
@@ -441,7 +95,7 @@ FieldValue typed(Reader& r) {
             if (!as_list) items.clear();
             result = FieldValue::list(std::move(items));
         } else {
-            Reader::MemberList members;
+            json_text::MemberList members;
             bool as_map = false;
             if (r.peek() == '{') {
                 r.object([&](std::string_view key) {

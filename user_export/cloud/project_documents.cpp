@@ -9,11 +9,6 @@
 
 namespace cloud {
 
-// The parsed forms are written back as text and read like a reply: one decoder for both.
-shared::FieldValue get_firestore_field(const json& fv) { return read_firestore_field(fv.dump()); }
-
-void decode_project_listing(const json& reply, shared::ProjectMap& into) { decode_listing_page(reply.dump(), into); }
-
 namespace {
 
 // Every page of the listing, each fetched by `get(url, max_body_bytes)`.

@@ -7,13 +7,9 @@
 #include "cloud/cloud_settings.h"
 #include "cloud/reply_json.h"
 #include "cloud/session.h"
-#include "shared/field_value.h"
 #include "shared/records.h"
 
 namespace cloud {
-
-// One typed document-store value as a plain value.
-shared::FieldValue get_firestore_field(const json& fv);
 
 // The user's projects in reply order, following every further page; an empty map for a
 // user without projects. A 404 (no such cloud project or database) is a ServiceRefusal
@@ -21,8 +17,5 @@ shared::FieldValue get_firestore_field(const json& fv);
 shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token);
 // The same with the session's token, renewed when it runs out or is refused.
 shared::ProjectMap load_projects(Session& session);
-
-// The decoding that load_projects applies to each reply page, appending to `into`.
-void decode_project_listing(const json& reply, shared::ProjectMap& into);
 
 }  // namespace cloud
