@@ -121,12 +121,6 @@ long refused_status(const FetchedPhoto& photo) {
 
 }  // namespace
 
-void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds, const PhotoSteps& steps, int max_parallel) {
-    Session fixed(settings, SignIn{{}, token, {}, std::chrono::seconds(3600)});
-    download_scan_photos(fixed, object_names, timeout_seconds, steps, max_parallel);
-}
-
 void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                           const PhotoSteps& steps, int max_parallel) {
     const CloudSettings& settings = session.settings();
