@@ -204,6 +204,37 @@ TEST_F(PhotoFetch, NothingIsCommittedAfterTheFirstFailure) {
     }
 }
 
+// A photo that cannot be fetched stops new transfers at once, not only when the photos
+// before it are through: the first photo takes seconds, the second is refused at once,
+// and the third is never asked for.
+TEST_F(PhotoFetch, AFailedFetchStartsNoFurtherTransfer) {
+    server->add_fault({{"path", "0.jpg$"}, {"regex", true}, {"delay_ms", 3000}});
+    server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"status", 404}, {"body", "{}"}});
+    cloud::PhotoSteps steps;
+    steps.stop_at_failure = true;
+    std::vector<std::string> outcomes;
+    steps.take = [&](std::size_t, cloud::FetchedPhoto& p) {
+        if (!p.error) {
+            outcomes.push_back(p.bytes);
+            return true;
+        }
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const cloud::HttpError& e) {
+            outcomes.push_back("HTTP " + std::to_string(e.status()));
+        } catch (const std::exception& e) {
+            outcomes.push_back(e.what());
+        }
+        return true;
+    };
+    cloud::download_scan_photos(session, names(4), 10, steps, 2);
+    const std::string not_fetched = "Nach einem Fehler nicht mehr geladen.";
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"photo 0", "HTTP 404", not_fetched, not_fetched}));
+    int photo_requests = 0;
+    for (const auto& r : server->requests()) photo_requests += r["path"].get<std::string>().rfind("/v0/b/", 0) == 0;
+    EXPECT_EQ(photo_requests, 2);
+}
+
 TEST_F(PhotoFetch, StoppingWaitsForTheStepsUnderWay) {
     std::atomic<int> running{0};
     std::atomic<int> finished{0};
