@@ -18,6 +18,7 @@
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ void report(const char* label, std::vector<double> ms) {
 int main() {
     testing_support::DevServerProcess server;
     server.add_account("bank@vermessung.example", "pw", "uid-bank");
-    const std::string token = server.sign_in("bank@vermessung.example", "pw");
+    cloud::Session session = testing_support::fixed_token_session(server.settings(), "uid-bank",
+                                                                  server.sign_in("bank@vermessung.example", "pw"));
     std::vector<std::string> names;
     for (int i = 0; i < 6; ++i) {
         names.push_back("users/uid-bank/P/scan_photos/" + std::to_string(i) + ".jpg");
@@ -69,21 +71,19 @@ int main() {
     for (int run = 0; run < kRuns; ++run) {
         server.clear_faults();
         server.add_fault({{"path", "/v0/b/"}, {"delay_ms", kStallMs}});
-        before_head.push_back(
-            cancel_latency_ms([&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
-                              std::chrono::milliseconds(300 + 37 * run)));
+        before_head.push_back(cancel_latency_ms([&] { cloud::download_scan_photo(session, names[0], 120); },
+                                                std::chrono::milliseconds(300 + 37 * run)));
 
         server.clear_faults();
         server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", kStallMs}});
-        in_body.push_back(
-            cancel_latency_ms([&] { cloud::download_scan_photo(server.settings(), names[0], token, 120); },
-                              std::chrono::milliseconds(300 + 37 * run)));
+        in_body.push_back(cancel_latency_ms([&] { cloud::download_scan_photo(session, names[0], 120); },
+                                            std::chrono::milliseconds(300 + 37 * run)));
 
         server.clear_faults();
         server.add_fault({{"path", "/v0/b/"}, {"stall_after_bytes", 10}, {"stall_ms", kStallMs}});
         photos.push_back(cancel_latency_ms(
             [&] {
-                cloud::download_scan_photos(server.settings(), names, token, 120,
+                cloud::download_scan_photos(session, names, 120,
                                             [](std::size_t, cloud::FetchedPhoto&) { return true; });
             },
             std::chrono::milliseconds(300 + 37 * run)));

@@ -30,6 +30,7 @@
 #include "cloud/photo_storage.h"
 #include "cloud/reply_json.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 #include "photo_maker.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
@@ -51,14 +52,12 @@ constexpr const char* kUid = "uid-bench";
 constexpr const char* kProject = "Halle 3";
 
 // One object after the other, each decoded whole and scaled by Qt.
-void sequential_strip(const cloud::CloudSettings& settings, const std::string& token, std::vector<std::string>& kept,
-                      std::vector<QImage>& thumbs) {
+void sequential_strip(cloud::Session& session, std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
-             .names_before_unnamed()) {
-        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
+         cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(session, name, 10);
         QImage full;
         if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
         thumbs.push_back(full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -67,14 +66,12 @@ void sequential_strip(const cloud::CloudSettings& settings, const std::string& t
 }
 
 // One object after the other, each decoded as the window does (shrink-on-load).
-void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::string& token,
-                             std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
+void sequential_strip_shrunk(cloud::Session& session, std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
-             .names_before_unnamed()) {
-        std::string bytes = cloud::download_scan_photo(settings, name, token, 10);
+         cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+        std::string bytes = cloud::download_scan_photo(session, name, 10);
         auto thumb = user_export::decode_shrunk(bytes, 130, 97);
         if (!thumb) continue;
         thumbs.push_back(std::move(*thumb));
@@ -82,12 +79,11 @@ void sequential_strip_shrunk(const cloud::CloudSettings& settings, const std::st
     }
 }
 
-void sequential_download(const cloud::CloudSettings& settings, const std::string& token, const QString& folder) {
+void sequential_download(cloud::Session& session, const QString& folder) {
     QDir().mkpath(folder);
     for (const std::string& name :
-         cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::download, 30)
-             .names_before_unnamed()) {
-        const std::string bytes = cloud::download_scan_photo(settings, name, token, 30);
+         cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::download, 30).names_before_unnamed()) {
+        const std::string bytes = cloud::download_scan_photo(session, name, 30);
         QSaveFile file(QDir(folder).filePath(QString::fromStdString(name.substr(name.rfind('/') + 1))));
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
@@ -111,24 +107,24 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     app._username = QStringLiteral("bench");
     app._sel_proj = QString::fromLatin1(kProject);
 
+    cloud::Session session = testing_support::fixed_token_session(settings, kUid, token);
     std::vector<std::string> kept;
     std::vector<QImage> thumbs;
     int done = 0;
     const auto strip_sequential = [&] {
-        sequential_strip(settings, token, kept, thumbs);
+        sequential_strip(session, kept, thumbs);
         done = int(kept.size());
     };
     const auto download_sequential = [&] {
-        sequential_download(settings, token, scratch + "/seq/fotos");
+        sequential_download(session, scratch + "/seq/fotos");
         done = kPhotos;
     };
     // The photos in memory once, for the decodes alone.
     std::vector<std::string> fetched;
     if (variant == "decode-shrunk") {
         for (const std::string& name :
-             cloud::list_scan_photos(settings, kUid, token, kProject, cloud::PhotoListingUse::strip, 10)
-                 .names_before_unnamed()) {
-            fetched.push_back(cloud::download_scan_photo(settings, name, token, 10));
+             cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
+            fetched.push_back(cloud::download_scan_photo(session, name, 10));
         }
     }
     const std::map<std::string, std::function<void()>> runs = {
@@ -136,7 +132,7 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
         {"strip-sequential-tuned", strip_sequential},
         {"strip-sequential-shrunk",
          [&] {
-             sequential_strip_shrunk(settings, token, kept, thumbs);
+             sequential_strip_shrunk(session, kept, thumbs);
              done = int(kept.size());
          }},
         {"decode-shrunk",

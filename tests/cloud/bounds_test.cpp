@@ -14,6 +14,7 @@
 #include "cloud/reply_json.h"
 #include "cloud/url_target.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ protected:
 
     static std::unique_ptr<DevServerProcess> server;
     static std::string token;
+    cloud::Session session = testing_support::fixed_token_session(server->settings(), kUid, token);
 };
 std::unique_ptr<DevServerProcess> Bounds::server;
 std::string Bounds::token;
@@ -103,7 +105,7 @@ TEST_F(Bounds, PhotoAboveThePhotoCapIsRefused) {
     std::filesystem::resize_file(server->data() / "storage" / DevServerProcess::kBucket / name,
                                  cloud::kMaxPhotoBytes + 1);
     try {
-        cloud::download_scan_photo(server->settings(), name, token, 10);
+        cloud::download_scan_photo(session, name, 10);
         FAIL() << "downloaded";
     } catch (const cloud::ServiceError& e) {
         EXPECT_NE(std::string(e.what()).find("größer als 128 MiB"), std::string::npos) << e.what();
@@ -173,7 +175,7 @@ TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
                            {"body", json({{"items", json::array()}, {"nextPageToken", token_text}}).dump()}});
     }
     try {
-        cloud::load_projects(server->settings(), kUid, token);
+        cloud::load_projects(session);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
         EXPECT_STREQ(
@@ -181,7 +183,7 @@ TEST_F(Bounds, RepeatedPageTokenEndsTheListing) {
             "Der Dokumentenspeicher liefert eine schon gelieferte Seite noch einmal; die Liste wurde abgebrochen.");
     }
     try {
-        cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3", cloud::PhotoListingUse::strip, 5);
+        cloud::list_scan_photos(session, "Halle 3", cloud::PhotoListingUse::strip, 5);
         FAIL() << "listed";
     } catch (const cloud::ServiceError& e) {
         EXPECT_STREQ(e.what(),

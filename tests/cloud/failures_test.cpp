@@ -10,6 +10,7 @@
 #include "cloud/project_documents.h"
 #include "cloud/sign_in.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST_P(Failures, MapToTheirKind) {
     const auto& c = GetParam();
     if (!c.fault.is_null()) server->add_fault(c.fault);
     const auto s = server->settings();
+    auto session = testing_support::fixed_token_session(s, kUid, token);
     std::function<void()> call;
     if (std::string(c.operation) == "json") {
         call = [&] {
@@ -62,11 +64,9 @@ TEST_P(Failures, MapToTheirKind) {
                                     c.timeout_seconds);
         };
     } else if (std::string(c.operation) == "list") {
-        call = [&] {
-            cloud::list_scan_photos(s, kUid, token, "Halle 3", cloud::PhotoListingUse::strip, c.timeout_seconds);
-        };
+        call = [&] { cloud::list_scan_photos(session, "Halle 3", cloud::PhotoListingUse::strip, c.timeout_seconds); };
     } else {
-        call = [&] { EXPECT_EQ(cloud::download_scan_photo(s, kPhoto, token, c.timeout_seconds), kPhotoBytes); };
+        call = [&] { EXPECT_EQ(cloud::download_scan_photo(session, kPhoto, c.timeout_seconds), kPhotoBytes); };
     }
     try {
         call();
@@ -147,18 +147,20 @@ void expect_service_error(const std::function<void()>& call, const std::string& 
 TEST(Unreachable, RefusedConnectionIsServiceErrorNamingTheHost) {
     const std::string host = "127.0.0.1:" + std::to_string(testing_support::unused_loopback_port());
     const auto s = settings_at("http://" + host);
+    auto session = testing_support::fixed_token_session(s, "u", "t");
     for (const auto& call : std::vector<std::function<void()>>{
-             [&] { cloud::login_firebase(s, "a", "b"); }, [&] { cloud::load_projects(s, "u", "t"); },
-             [&] { cloud::list_scan_photos(s, "u", "t", "P", cloud::PhotoListingUse::strip, 2); },
-             [&] { cloud::download_scan_photo(s, "users/u/x", "t", 2); }}) {
+             [&] { cloud::login_firebase(s, "a", "b"); }, [&] { cloud::load_projects(session); },
+             [&] { cloud::list_scan_photos(session, "P", cloud::PhotoListingUse::strip, 2); },
+             [&] { cloud::download_scan_photo(session, "users/u/x", 2); }}) {
         expect_service_error(call, "Keine Verbindung zu " + host);
     }
 }
 
 TEST(Unreachable, PlainHttpToAnotherHostIsRefusedBeforeSending) {
     const auto s = settings_at("http://auth.vermessung.example");
+    auto session = testing_support::fixed_token_session(s, "u", "t");
     expect_service_error([&] { cloud::login_firebase(s, "a", "geheim"); }, "Unverschlüsselt");
-    expect_service_error([&] { cloud::download_scan_photo(s, "users/u/x", "t", 2); }, "Unverschlüsselt");
+    expect_service_error([&] { cloud::download_scan_photo(session, "users/u/x", 2); }, "Unverschlüsselt");
     expect_service_error([&] { cloud::firebase_request("ftp://127.0.0.1/x"); }, "ftp");
 }
 

@@ -7,6 +7,7 @@
 #include "cloud/project_documents.h"
 #include "cloud/reply_json.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -39,13 +40,14 @@ protected:
 
     static std::unique_ptr<DevServerProcess> server;
     static std::string token;
+    cloud::Session session = testing_support::fixed_token_session(server->settings(), kUid, token);
 };
 std::unique_ptr<DevServerProcess> Paging::server;
 std::string Paging::token;
 
 TEST_F(Paging, ProjectsFromEveryPageInOrder) {
     server->set_projects(kUid, json::array({{{"name", "C"}}, {{"name", "A"}}, {{"name", "B"}}}));
-    const auto projects = cloud::load_projects(server->settings(), kUid, token);
+    const auto projects = cloud::load_projects(session);
     std::vector<std::string> names;
     for (const auto& [name, record] : projects) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"C", "A", "B"}));
@@ -56,8 +58,7 @@ TEST_F(Paging, ProjectsFromEveryPageInOrder) {
 TEST_F(Paging, PhotosFromEveryPageInOrder) {
     const std::string folder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
     for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) server->put_object(folder + f, f);
-    const auto listing = cloud::list_scan_photos(server->settings(), kUid, token, "Halle 3",
-                                                 cloud::PhotoListingUse::download, 10);
+    const auto listing = cloud::list_scan_photos(session, "Halle 3", cloud::PhotoListingUse::download, 10);
     EXPECT_EQ(listing.names_before_unnamed(),
               (std::vector<std::string>{folder + "a.jpg", folder + "b.jpg", folder + "c.jpg"}));
     const std::string first =
@@ -71,7 +72,7 @@ TEST_F(Paging, ContinuationTokenIsSentBackEncoded) {
         {{"path", "/v1/"}, {"times", 1}, {"body", R"({"documents": [{"name": "x/Z"}], "nextPageToken": "a/b+c=="})"}});
     server->add_fault(
         {{"path", "/v1/"}, {"times", 1}, {"status", 200}, {"body", R"({"documents": [{"name": "x/A"}]})"}});
-    const auto projects = cloud::load_projects(server->settings(), kUid, token);
+    const auto projects = cloud::load_projects(session);
     EXPECT_EQ(projects.size(), 2u);
     EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"", "pageToken=a%2Fb%2Bc%3D%3D"}));
 }
@@ -79,9 +80,8 @@ TEST_F(Paging, ContinuationTokenIsSentBackEncoded) {
 TEST_F(Paging, EndlessRepetitionOfAPageFails) {
     server->add_fault({{"path", "/v1/"}, {"body", R"({"nextPageToken": "immer"})"}});
     server->add_fault({{"path", "/v0/"}, {"body", R"({"items": [], "nextPageToken": "immer"})"}});
-    EXPECT_THROW(cloud::load_projects(server->settings(), kUid, token), cloud::ServiceError);
-    EXPECT_THROW(cloud::list_scan_photos(server->settings(), kUid, token, "P", cloud::PhotoListingUse::strip, 5),
-                 cloud::ServiceError);
+    EXPECT_THROW(cloud::load_projects(session), cloud::ServiceError);
+    EXPECT_THROW(cloud::list_scan_photos(session, "P", cloud::PhotoListingUse::strip, 5), cloud::ServiceError);
 }
 
 TEST_F(Paging, FailureOnALaterPageFailsTheWholeCall) {
@@ -92,7 +92,7 @@ TEST_F(Paging, FailureOnALaterPageFailsTheWholeCall) {
                        {"body", R"({"documents": [{"name": "x/A"}], "nextPageToken": "documents-after-1"})"}});
     server->add_fault({{"path", "/v1/"}, {"times", 1}, {"status", 404}, {"body", "{}"}});
     try {
-        cloud::load_projects(server->settings(), kUid, token);
+        cloud::load_projects(session);
         FAIL() << "a 404 on the second page gave a result";
     } catch (const cloud::HttpError& e) {
         EXPECT_EQ(e.status(), 404);

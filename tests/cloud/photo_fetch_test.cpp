@@ -14,6 +14,7 @@
 #include "cloud/cloud_error.h"
 #include "cloud/photo_fetch.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ protected:
 
     static std::unique_ptr<DevServerProcess> server;
     static std::string token;
+    cloud::Session session = testing_support::fixed_token_session(server->settings(), kUid, token);
 };
 std::unique_ptr<DevServerProcess> PhotoFetch::server;
 std::string PhotoFetch::token;
@@ -57,7 +59,7 @@ TEST_F(PhotoFetch, ResultsInListingOrderWhateverOrderTheyArrive) {
     server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"delay_ms", 200}});
     std::vector<std::size_t> order;
     std::vector<std::string> bodies;
-    cloud::download_scan_photos(server->settings(), names(10), token, 10, [&](std::size_t i, cloud::FetchedPhoto& p) {
+    cloud::download_scan_photos(session, names(10), 10, [&](std::size_t i, cloud::FetchedPhoto& p) {
         EXPECT_FALSE(p.error) << i;
         order.push_back(i);
         bodies.push_back(p.bytes);
@@ -76,7 +78,7 @@ TEST_F(PhotoFetch, EachFailureStaysWithItsPhoto) {
     server->add_fault({{"path", "3.jpg$"}, {"regex", true}, {"status", 403}, {"body", "{}"}});
     server->add_fault({{"path", "5.jpg$"}, {"regex", true}, {"drop_after_bytes", 2}});
     std::vector<std::string> outcome;
-    cloud::download_scan_photos(server->settings(), names(7), token, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+    cloud::download_scan_photos(session, names(7), 10, [&](std::size_t, cloud::FetchedPhoto& p) {
         if (!p.error) {
             outcome.push_back(p.bytes);
             return true;
@@ -96,7 +98,7 @@ TEST_F(PhotoFetch, EachFailureStaysWithItsPhoto) {
 
 TEST_F(PhotoFetch, StoppingHandsOutNothingMore) {
     std::vector<std::size_t> seen;
-    cloud::download_scan_photos(server->settings(), names(10), token, 10, [&](std::size_t i, cloud::FetchedPhoto&) {
+    cloud::download_scan_photos(session, names(10), 10, [&](std::size_t i, cloud::FetchedPhoto&) {
         seen.push_back(i);
         return i < 1;
     });
@@ -107,7 +109,7 @@ TEST_F(PhotoFetch, StoppingHandsOutNothingMore) {
 
 TEST_F(PhotoFetch, WhatTheCallerThrowsPassesThrough) {
     int calls = 0;
-    EXPECT_THROW(cloud::download_scan_photos(server->settings(), names(10), token, 10,
+    EXPECT_THROW(cloud::download_scan_photos(session, names(10), 10,
                                              [&](std::size_t, cloud::FetchedPhoto&) -> bool {
                                                  ++calls;
                                                  throw std::runtime_error("Platte voll");
@@ -157,7 +159,7 @@ TEST_F(PhotoFetch, StepsRunWhereAndWhenTheyShould) {
         taken.push_back(p.bytes);
         return true;
     };
-    cloud::download_scan_photos(server->settings(), names(8), token, 10, steps);
+    cloud::download_scan_photos(session, names(8), 10, steps);
 
     ASSERT_EQ(taken.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(taken[i], "photo " + std::to_string(i) + " prepared committed");
@@ -196,10 +198,41 @@ TEST_F(PhotoFetch, NothingIsCommittedAfterTheFirstFailure) {
             failed.push_back(p.error != nullptr);
             return true;
         };
-        cloud::download_scan_photos(server->settings(), names(8), token, 10, steps);
+        cloud::download_scan_photos(session, names(8), 10, steps);
         EXPECT_EQ(committed, (std::vector<std::size_t>{0, 1, 2})) << int(where);
         EXPECT_EQ(failed, (std::vector<bool>{false, false, false, true, false, false, false, false})) << int(where);
     }
+}
+
+// A photo that cannot be fetched stops new transfers at once, not only when the photos
+// before it are through: the first photo takes seconds, the second is refused at once,
+// and the third is never asked for.
+TEST_F(PhotoFetch, AFailedFetchStartsNoFurtherTransfer) {
+    server->add_fault({{"path", "0.jpg$"}, {"regex", true}, {"delay_ms", 3000}});
+    server->add_fault({{"path", "1.jpg$"}, {"regex", true}, {"status", 404}, {"body", "{}"}});
+    cloud::PhotoSteps steps;
+    steps.stop_at_failure = true;
+    std::vector<std::string> outcomes;
+    steps.take = [&](std::size_t, cloud::FetchedPhoto& p) {
+        if (!p.error) {
+            outcomes.push_back(p.bytes);
+            return true;
+        }
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const cloud::HttpError& e) {
+            outcomes.push_back("HTTP " + std::to_string(e.status()));
+        } catch (const std::exception& e) {
+            outcomes.push_back(e.what());
+        }
+        return true;
+    };
+    cloud::download_scan_photos(session, names(4), 10, steps, 2);
+    const std::string not_fetched = "Nach einem Fehler nicht mehr geladen.";
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"photo 0", "HTTP 404", not_fetched, not_fetched}));
+    int photo_requests = 0;
+    for (const auto& r : server->requests()) photo_requests += r["path"].get<std::string>().rfind("/v0/b/", 0) == 0;
+    EXPECT_EQ(photo_requests, 2);
 }
 
 TEST_F(PhotoFetch, StoppingWaitsForTheStepsUnderWay) {
@@ -212,14 +245,14 @@ TEST_F(PhotoFetch, StoppingWaitsForTheStepsUnderWay) {
         ++finished;
     };
     steps.take = [&](std::size_t, cloud::FetchedPhoto&) -> bool { throw std::runtime_error("abgebrochen"); };
-    EXPECT_THROW(cloud::download_scan_photos(server->settings(), names(10), token, 10, steps), std::runtime_error);
+    EXPECT_THROW(cloud::download_scan_photos(session, names(10), 10, steps), std::runtime_error);
     // Every preparation that began has ended before the call returned.
     EXPECT_EQ(running.load(), finished.load());
 }
 
 TEST_F(PhotoFetch, NothingToFetchCallsNothing) {
     bool called = false;
-    cloud::download_scan_photos(server->settings(), {}, token, 10, [&](std::size_t, cloud::FetchedPhoto&) {
+    cloud::download_scan_photos(session, {}, 10, [&](std::size_t, cloud::FetchedPhoto&) {
         called = true;
         return true;
     });

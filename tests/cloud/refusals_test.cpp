@@ -12,6 +12,7 @@
 #include "cloud/session.h"
 #include "cloud/sign_in.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -146,9 +147,11 @@ TEST_P(Refusals, SayInGermanWhatToDo) {
         } else if (service == "renewal") {
             cloud::renew_id_token(s, signed_in.refresh_token);
         } else if (service == "documents") {
-            cloud::load_projects(s, kUid, signed_in.token);
+            auto session = testing_support::fixed_token_session(s, kUid, signed_in.token);
+            cloud::load_projects(session);
         } else {
-            cloud::list_scan_photos(s, kUid, signed_in.token, "Halle 3", cloud::PhotoListingUse::strip, 10);
+            auto session = testing_support::fixed_token_session(s, kUid, signed_in.token);
+            cloud::list_scan_photos(session, "Halle 3", cloud::PhotoListingUse::strip, 10);
         }
         FAIL() << "not refused";
     } catch (const cloud::SessionExpired& e) {

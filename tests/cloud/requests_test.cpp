@@ -8,6 +8,7 @@
 #include "cloud/project_documents.h"
 #include "cloud/sign_in.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ protected:
 
     static std::unique_ptr<DevServerProcess> server;
     static std::string token;
+    cloud::Session session = testing_support::fixed_token_session(settings(), kUid, token);
 };
 std::unique_ptr<DevServerProcess> Requests::server;
 std::string Requests::token;
@@ -234,8 +236,9 @@ TEST_F(Requests, NoMessageRevealsPasswordKeyOrToken) {
     collect([&] { cloud::login_firebase(s, "Team Nord", "Passwort-Geheim"); });
     server->add_fault({{"path", "/v1/accounts"}, {"times", 1}, {"drop_after_bytes", 3}});
     collect([&] { cloud::login_firebase(s, "Team Nord", "Passwort-Geheim"); });
-    collect([&] { cloud::load_projects(settings(), kUid, "Token-Geheim"); });
-    collect([&] { cloud::list_scan_photos(settings(), kUid, "Token-Geheim", "P", cloud::PhotoListingUse::strip, 5); });
+    auto secret_token = testing_support::fixed_token_session(settings(), kUid, "Token-Geheim");
+    collect([&] { cloud::load_projects(secret_token); });
+    collect([&] { cloud::list_scan_photos(secret_token, "P", cloud::PhotoListingUse::strip, 5); });
     ASSERT_EQ(messages.size(), 4u);
     for (const auto& m : messages) {
         for (const char* secret : {"AIzaGeheimerSchluessel", "Passwort-Geheim", "Token-Geheim"}) {
@@ -252,7 +255,7 @@ TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
                   {{"name", "Zeche Süd"}, {"fields", {{"unit", {{"stringValue", "mm"}}}}}},
                   {{"name", "Halle 3"}, {"fields", {{"updated", {{"stringValue", "2025-03-01T10:00:00Z"}}}}}},
               }));
-    const auto projects = cloud::load_projects(settings(), kUid, token);
+    const auto projects = cloud::load_projects(session);
     std::vector<std::string> names;
     for (const auto& [name, record] : projects) names.push_back(name);
     EXPECT_EQ(names, (Names{"Zeche Süd", "Halle 3"}));
@@ -276,7 +279,8 @@ TEST_F(Requests, LoadProjectsNamesAnUnknownProjectAndIsEmptyWithoutDocuments) {
     auto unknown = settings();
     unknown.PROJECT_ID = "kein-projekt";
     try {
-        cloud::load_projects(unknown, kUid, token);
+        auto in_unknown = testing_support::fixed_token_session(unknown, kUid, token);
+        cloud::load_projects(in_unknown);
         FAIL() << "an unknown project taken for an empty account";
     } catch (const cloud::ServiceRefusal& e) {
         EXPECT_EQ(e.status(), 404);
@@ -286,12 +290,13 @@ TEST_F(Requests, LoadProjectsNamesAnUnknownProjectAndIsEmptyWithoutDocuments) {
     }
 
     std::filesystem::remove(server->data() / "firestore/demo-project/users" / kUid / "projects.json");
-    EXPECT_TRUE(cloud::load_projects(settings(), kUid, token).empty());
+    EXPECT_TRUE(cloud::load_projects(session).empty());
 }
 
 TEST_F(Requests, LoadProjectsPassesOnOtherHttpFailures) {
     try {
-        cloud::load_projects(settings(), kUid, "kein-gueltiges-token");
+        auto invalid = testing_support::fixed_token_session(settings(), kUid, "kein-gueltiges-token");
+        cloud::load_projects(invalid);
         FAIL();
     } catch (const cloud::HttpError& e) {
         EXPECT_EQ(e.status(), 401);
@@ -299,7 +304,7 @@ TEST_F(Requests, LoadProjectsPassesOnOtherHttpFailures) {
     }
     server->add_fault({{"path", "/v1/projects/"}, {"times", 1}, {"status", 500}, {"body", "kaputt"}});
     try {
-        cloud::load_projects(settings(), kUid, token);
+        cloud::load_projects(session);
         FAIL();
     } catch (const cloud::HttpError& e) {
         EXPECT_EQ(e.status(), 500);
@@ -324,7 +329,7 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
     server->put_object(folder + "IMG_2.jpg", "zwei!");
     server->put_object(std::string("users/") + kUid + "/Halle_Süd_3/anderes/x.jpg", "nicht gelistet");
 
-    const auto listing = cloud::list_scan_photos(settings(), kUid, token, "Halle Süd 3", GetParam().use, 10);
+    const auto listing = cloud::list_scan_photos(session, "Halle Süd 3", GetParam().use, 10);
     EXPECT_EQ(listing.names_before_unnamed(), (Names{folder + "IMG_1.jpg", folder + "IMG_2.jpg"}));
     EXPECT_EQ(listing.items.size(), 2u);
 
@@ -349,7 +354,7 @@ TEST_F(Requests, MirrorListingCarriesSizesAndChecksums) {
     const std::string folder = std::string("users/") + kUid + "/Spiegel/scan_photos/";
     server->put_object(folder + "1.jpg", "eins");
     server->put_object(folder + "2.jpg", "zwei!");
-    auto listing = cloud::list_scan_photos(settings(), kUid, token, "Spiegel", cloud::PhotoListingUse::mirror, 10);
+    auto listing = cloud::list_scan_photos(session, "Spiegel", cloud::PhotoListingUse::mirror, 10);
     ASSERT_EQ(listing.items.size(), 2u);
     EXPECT_EQ(listing.items[0].size, std::optional<std::uint64_t>(4));
     EXPECT_EQ(listing.items[0].md5_base64, "TA1dFalkvHAhILAx57sMSA==");
@@ -360,7 +365,7 @@ TEST_F(Requests, MirrorListingCarriesSizesAndChecksums) {
                        {"times", 1},
                        {"body", R"({"items": [{"name": "a", "size": "4x", "md5Hash": 7}, {"name": "b", "size": 4},
                                               {"name": "c", "size": ""}, {"name": "d", "size": "-1"}]})"}});
-    listing = cloud::list_scan_photos(settings(), kUid, token, "Spiegel", cloud::PhotoListingUse::mirror, 10);
+    listing = cloud::list_scan_photos(session, "Spiegel", cloud::PhotoListingUse::mirror, 10);
     ASSERT_EQ(listing.items.size(), 4u);
     for (const auto& item : listing.items) {
         EXPECT_FALSE(item.size) << item.name;
@@ -369,11 +374,9 @@ TEST_F(Requests, MirrorListingCarriesSizesAndChecksums) {
 }
 
 TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
-    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", cloud::PhotoListingUse::strip, 10)
-                    .items.empty());
+    EXPECT_TRUE(cloud::list_scan_photos(session, "Ohne Fotos", cloud::PhotoListingUse::strip, 10).items.empty());
     server->add_fault({{"path", "/v0/"}, {"times", 1}, {"body", "{}"}});
-    EXPECT_TRUE(cloud::list_scan_photos(settings(), kUid, token, "Ohne Fotos", cloud::PhotoListingUse::download, 10)
-                    .items.empty());
+    EXPECT_TRUE(cloud::list_scan_photos(session, "Ohne Fotos", cloud::PhotoListingUse::download, 10).items.empty());
 }
 
 // Items without a usable name stay in the listing, in their places, with the reason;
@@ -385,7 +388,7 @@ TEST_F(Requests, PhotoListingKeepsItemsWithoutName) {
                        {"times", 1},
                        {"body",
                         R"({"items": [{"name": "a.jpg"}, {"size": "3"}, {"name": 5}, "b.jpg", {"name": "c.jpg"}]})"}});
-    const auto listing = cloud::list_scan_photos(settings(), kUid, token, "P", cloud::PhotoListingUse::download, 10);
+    const auto listing = cloud::list_scan_photos(session, "P", cloud::PhotoListingUse::download, 10);
     ASSERT_EQ(listing.items.size(), 5u);
     const std::vector<std::pair<std::string, NameProblem>> expected = {{"a.jpg", NameProblem::none},
                                                                        {"", NameProblem::missing},
@@ -417,7 +420,7 @@ TEST_F(Requests, DownloadEncodesWholeNameAndReturnsRawBytes) {
     const std::string bytes("\xff\xd8\x00\x01jpeg\r\n\x00", 11);
     server->put_object(name, bytes);
 
-    EXPECT_EQ(cloud::download_scan_photo(settings(), name, token, 10), bytes);
+    EXPECT_EQ(cloud::download_scan_photo(session, name, 10), bytes);
 
     const json r = only_request(log(), "/v0/");
     EXPECT_EQ(r["method"], "GET");
@@ -430,7 +433,7 @@ TEST_F(Requests, DownloadEncodesWholeNameAndReturnsRawBytes) {
 
 TEST_F(Requests, DownloadOfMissingObjectIsHttpFailure) {
     try {
-        cloud::download_scan_photo(settings(), std::string("users/") + kUid + "/P/scan_photos/fehlt.jpg", token, 10);
+        cloud::download_scan_photo(session, std::string("users/") + kUid + "/P/scan_photos/fehlt.jpg", 10);
         FAIL();
     } catch (const cloud::HttpError& e) {
         EXPECT_EQ(e.status(), 404);

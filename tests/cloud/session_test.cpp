@@ -14,6 +14,7 @@
 #include "cloud/reply_json.h"
 #include "cloud/sign_in.h"
 #include "devserver_process.h"
+#include "fixed_token_session.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST_F(Sessions, ExpiredTokenIsRenewedOnceBeforeUse) {
     const std::string first = session->current_id_token();
     wait_past_expiry();
     // Unrenewed, the services refuse it as the real ones do.
-    EXPECT_THROW(cloud::load_projects(server->settings(), kUid, first), cloud::HttpError);
+    auto unrenewed = testing_support::fixed_token_session(server->settings(), kUid, first);
+    EXPECT_THROW(cloud::load_projects(unrenewed), cloud::HttpError);
     server->clear_requests();
 
     EXPECT_EQ(cloud::load_projects(*session).size(), 1u);

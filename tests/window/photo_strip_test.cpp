@@ -20,6 +20,7 @@
 #include <vips/vector.h>
 
 #include "cloud/photo_storage.h"
+#include "fixed_token_session.h"
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
 
@@ -342,8 +343,8 @@ private Q_SLOTS:
         // The failure of the same listing, as the cloud layer words it.
         QString reason;
         try {
-            cloud::list_scan_photos(settings, kUid, app._session->current_id_token(), "Halle 3",
-                                    cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
+            auto same_token = testing_support::fixed_token_session(settings, kUid, app._session->current_id_token());
+            cloud::list_scan_photos(same_token, "Halle 3", cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(e.what());
         }

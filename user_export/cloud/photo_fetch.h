@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud_settings.h"
 #include "cloud/session.h"
 
 namespace cloud {
@@ -55,23 +54,12 @@ struct PhotoSteps {
 // session: a renewal that fails is not tried again for a later photo.
 void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                           const PhotoSteps& steps, int max_parallel = 6);
-// With a token that is never renewed.
-void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                          const std::string& token, int timeout_seconds, const PhotoSteps& steps, int max_parallel = 6);
-
+// The same with only a `take` step.
 inline void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                                  const TakePhoto& take, int max_parallel = 6) {
     PhotoSteps steps;
     steps.take = take;
     download_scan_photos(session, object_names, timeout_seconds, steps, max_parallel);
-}
-
-inline void download_scan_photos(const CloudSettings& settings, const std::vector<std::string>& object_names,
-                                 const std::string& token, int timeout_seconds, const TakePhoto& take,
-                                 int max_parallel = 6) {
-    PhotoSteps steps;
-    steps.take = take;
-    download_scan_photos(settings, object_names, token, timeout_seconds, steps, max_parallel);
 }
 
 }  // namespace cloud

@@ -109,13 +109,6 @@ void PhotoListing::throw_if_unnamed() const {
     if (const std::string text = unnamed_text(); !text.empty()) throw ServiceError(text);
 }
 
-PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
-                              const std::string& proj_name, PhotoListingUse use, int timeout_seconds) {
-    return list_pages(settings, uid, proj_name, use, [&](const std::string& url, std::size_t max_body_bytes) {
-        return storage_get(url, token, timeout_seconds, max_body_bytes);
-    });
-}
-
 PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use,
                               int timeout_seconds) {
     session.begin_operation();
@@ -125,11 +118,6 @@ PhotoListing list_scan_photos(Session& session, const std::string& proj_name, Ph
                               return storage_get(url, token, timeout_seconds, max_body_bytes);
                           });
                       });
-}
-
-std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name, const std::string& token,
-                                int timeout_seconds) {
-    return storage_get(object_media_url(settings, object_name), token, timeout_seconds, kMaxPhotoBytes).body;
 }
 
 std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds) {

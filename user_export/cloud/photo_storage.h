@@ -53,14 +53,11 @@ struct PhotoListing {
     void throw_if_unnamed() const;
 };
 
-// The listing of one project's photos, following every page.
-PhotoListing list_scan_photos(const CloudSettings& settings, const std::string& uid, const std::string& token,
-                              const std::string& proj_name, PhotoListingUse use, int timeout_seconds);
+// The listing of one project's photos, following every page. Like every call with the
+// session, a request refused with 401 is repeated once with a renewed token.
 PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use, int timeout_seconds);
 
 // The bytes of one object.
-std::string download_scan_photo(const CloudSettings& settings, const std::string& object_name, const std::string& token,
-                                int timeout_seconds);
 std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds);
 
 }  // namespace cloud

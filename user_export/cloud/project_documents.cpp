@@ -47,12 +47,6 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
 
 }  // namespace
 
-shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token) {
-    return load_pages(settings, uid, [&](const std::string& url, std::size_t max_body_bytes) {
-        return firebase_request_text(url, token, kRequestTimeoutSeconds, max_body_bytes);
-    });
-}
-
 shared::ProjectMap load_projects(Session& session) {
     session.begin_operation();
     return load_pages(session.settings(), session.uid(), [&](const std::string& url, std::size_t max_body_bytes) {

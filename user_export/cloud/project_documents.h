@@ -13,9 +13,8 @@ namespace cloud {
 
 // The user's projects in reply order, following every further page; an empty map for a
 // user without projects. A 404 (no such cloud project or database) is a ServiceRefusal
-// naming the setting project_id.
-shared::ProjectMap load_projects(const CloudSettings& settings, const std::string& uid, const std::string& token);
-// The same with the session's token, renewed when it runs out or is refused.
+// naming the setting project_id. The session's token is renewed when it runs out or is
+// refused.
 shared::ProjectMap load_projects(Session& session);
 
 }  // namespace cloud

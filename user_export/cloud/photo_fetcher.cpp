@@ -1,0 +1,114 @@
+#include "cloud/photo_fetcher.h"
+
+#include <memory>
+#include <utility>
+
+#include "cloud/cloud_error.h"
+#include "cloud/http_transfer.h"
+#include "cloud/storage_request.h"
+
+namespace cloud {
+namespace {
+
+// The status of an HTTP failure, 0 for any other outcome.
+long refused_status(const FetchedPhoto& photo) {
+    if (!photo.error) return 0;
+    try {
+        std::rethrow_exception(photo.error);
+    } catch (const HttpError& e) {
+        return e.status();
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+PhotoFetcher::PhotoFetcher(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
+                           bool stop_at_failure, std::size_t parallel, PhotoWorkers& workers)
+    : session_(session),
+      object_names_(object_names),
+      timeout_seconds_(timeout_seconds),
+      stop_at_failure_(stop_at_failure),
+      parallel_(parallel),
+      ahead_(2 * parallel),
+      workers_(workers) {}
+
+void PhotoFetcher::run() {
+    const std::size_t total = object_names_.size();
+    try {
+        while (!stopping_.load() && ended_ < total) {
+            refill();
+            if (ended_ == total) break;
+            pool_.step([this](TransferPool::Running ended, FetchedPhoto photo) {
+                on_ended(std::move(ended), std::move(photo));
+            });
+        }
+    } catch (...) {
+        workers_.fail(std::current_exception());
+    }
+}
+
+void PhotoFetcher::handed_out(std::size_t count) {
+    handed_out_.store(count);
+    pool_.wakeup();
+}
+
+void PhotoFetcher::stop() {
+    stopping_.store(true);
+    pool_.wakeup();
+}
+
+bool PhotoFetcher::halted() { return stop_at_failure_ && (fetch_failed_ || workers_.any_failed()); }
+
+void PhotoFetcher::refill() {
+    const std::size_t total = object_names_.size();
+    // After a failure the rest is not requested; whoever still takes them hears so.
+    while (next_start_ < total && halted()) {
+        hand_on(next_start_++,
+                FetchedPhoto{{}, std::make_exception_ptr(ServiceError("Nach einem Fehler nicht mehr geladen."))});
+    }
+    while (next_start_ < total && pool_.running() < parallel_ && next_start_ - handed_out_.load() < ahead_ &&
+           !stopping_.load() && !halted()) {
+        start(next_start_++, std::nullopt, false);
+    }
+}
+
+void PhotoFetcher::start(std::size_t index, std::optional<std::string> token, bool repeated) {
+    try {
+        if (!token) token = session_.id_token();
+        auto transfer = std::make_unique<HttpTransfer>(storage_request(
+            object_media_url(session_.settings(), object_names_[index]), *token, timeout_seconds_, kMaxPhotoBytes));
+        pool_.start(TransferPool::Running{index, std::move(transfer), std::move(*token), repeated});
+    } catch (...) {
+        hand_on(index, FetchedPhoto{{}, std::current_exception()});
+    }
+}
+
+void PhotoFetcher::on_ended(TransferPool::Running ended, FetchedPhoto photo) {
+    // A refused token is renewed (once for all the photos it was refused for) and the
+    // photo asked for once more.
+    if (!ended.repeated && refused_status(photo) == 401) {
+        std::optional<std::string> renewed;
+        try {
+            renewed = session_.renewed_after_refusal(ended.token);
+        } catch (...) {
+            photo.error = std::current_exception();
+        }
+        if (renewed) {
+            start(ended.index, std::move(renewed), true);
+            return;
+        }
+    }
+    hand_on(ended.index, std::move(photo));
+}
+
+// Whatever the photo holds, the workers take it on; a failed one halts the fetch when it
+// is to stop at a failure.
+void PhotoFetcher::hand_on(std::size_t index, FetchedPhoto photo) {
+    if (photo.error) fetch_failed_ = true;
+    workers_.submit(index, std::move(photo));
+    ++ended_;
+}
+
+}  // namespace cloud
