@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "cloud/cloud_error.h"
 #include "cloud/http_transfer.h"
 #include "devserver_process.h"
 
@@ -233,10 +235,126 @@ TEST_F(DevServer, FaultsApplyAsOftenAsToldAndToMatchingPathsOnly) {
 
 TEST_F(DevServer, BadFaultIsRefused) {
     for (const char* bad :
-         {"nicht json", R"({"times": 1})", R"({"path": "(", "regex": true})", R"({"path": "/", "delay_ms": -1})"}) {
+         {"nicht json", R"({"times": 1})", R"({"path": "(", "regex": true})", R"({"path": "/", "delay_ms": -1})",
+          R"({"path": "/", "rate_bytes_per_s": -5})", R"({"path": "/", "item_count": -1})",
+          R"({"path": "/", "item_count": "viele"})", R"({"path": "/", "item_count": 2, "item": "kein json"})",
+          R"({"path": "/", "item_count": 2, "body": "{}"})"}) {
         EXPECT_EQ(request("POST", "/__faults", {}, bad).status, 400) << bad;
     }
     EXPECT_TRUE(json::parse(request("GET", "/__faults").body).empty());
+}
+
+// A listing reply made as it is sent: items of a given number, or without end, never held
+// in the server's memory whole.
+struct ItemArrayCase {
+    const char* label;
+    json fault;  // the members besides "path"
+    std::string body;
+};
+void PrintTo(const ItemArrayCase& c, std::ostream* os) { *os << c.label; }
+
+class DevServerItemArrays : public DevServer, public testing::WithParamInterface<ItemArrayCase> {};
+
+TEST_P(DevServerItemArrays, ReplaceTheListing) {
+    json fault = GetParam().fault;
+    fault["path"] = "/v0/b/";
+    server->add_fault(fault);
+    const auto response = get(kList, "Firebase " + token_a);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, GetParam().body);
+    EXPECT_TRUE(json::accept(response.body)) << response.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DevServerItemArrays,
+    testing::Values(ItemArrayCase{"none", {{"item_count", 0}}, R"({"items": []})"},
+                    ItemArrayCase{"one", {{"item_count", 1}}, R"({"items": [0]})"},
+                    ItemArrayCase{"three", {{"item_count", 3}}, R"({"items": [0,0,0]})"},
+                    ItemArrayCase{"chunked_and_slow",
+                                  {{"item_count", 3}, {"chunked", true}, {"trickle_bytes", 2}},
+                                  R"({"items": [0,0,0]})"},
+                    ItemArrayCase{"items_of_their_own_with_a_next_page",
+                                  {{"item_count", 2}, {"item", R"({"size": "1"})"}, {"next_page_token", "weiter"}},
+                                  R"({"items": [{"size": "1"},{"size": "1"}], "nextPageToken": "weiter"})"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The server's peak resident memory in kB.
+long peak_resident_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST_F(DevServer, LargeAndEndlessItemArraysAreStreamed) {
+    const long before = peak_resident_kb(server->pid());
+    ASSERT_GT(before, 0);
+    // 32 MiB: sixteen million items "0".
+    constexpr std::size_t kItems = std::size_t{1} << 24;
+    server->add_fault({{"path", "/v0/b/"}, {"times", 1}, {"item_count", kItems}});
+    cloud::HttpRequest large;
+    large.url = server->base_url() + kList;
+    large.headers = {"Authorization: Firebase " + token_a};
+    const auto reply = cloud::perform(large);
+    ASSERT_EQ(reply.body.size(), std::string(R"({"items": []})").size() + 2 * kItems - 1);
+    EXPECT_EQ(reply.body.compare(reply.body.size() - 6, 6, ",0,0]}"), 0);
+
+    // Without end: sent until the client has had enough.
+    server->add_fault({{"path", "/v0/b/"}, {"times", 1}, {"item_count", "endless"}});
+    cloud::HttpRequest endless = large;
+    endless.max_body_bytes = std::size_t{64} << 20;
+    EXPECT_THROW(cloud::perform(endless), cloud::ReplyTooLarge);
+
+    // Sent piece by piece, not built: the server grew by far less than it sent.
+    EXPECT_LT(peak_resident_kb(server->pid()) - before, 16 * 1024);
+    EXPECT_EQ(json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body).dump(),
+              R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
+}
+
+// A reply at a given rate: never faster, whatever it is (a listing, a stored photo).
+TEST_F(DevServer, RateHoldsBackAnyReply) {
+    struct Case {
+        std::string path;
+        std::size_t rate;
+        std::string body;
+        int at_least_ms;  // before the last byte can have come
+    };
+    const Case cases[] = {
+        {"/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F2.jpg?alt=media", 8, "zwei", 350},
+        {kList + "&fields=items(name)", 200, R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})", 200},
+    };
+    for (const Case& c : cases) {
+        server->clear_faults();
+        server->add_fault({{"path", "/v0/b/"}, {"rate_bytes_per_s", c.rate}});
+        const auto started = std::chrono::steady_clock::now();
+        const auto response = get(c.path, "Firebase " + token_a);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                started);
+        EXPECT_EQ(json::accept(response.body) ? json::parse(response.body).dump() : response.body, c.body);
+        EXPECT_GE(took.count(), c.at_least_ms) << c.path;
+    }
+}
+
+// A hanging token service: the renewal, at either of its paths, gets no answer while the
+// other services answer.
+TEST_F(DevServer, TokenEndpointCanHang) {
+    server->add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
+    for (const std::string path : {"/v1/token", "/securetoken.googleapis.com/v1/token"}) {
+        cloud::HttpRequest r;
+        r.method = "POST";
+        r.url = server->base_url() + path + "?key=" + DevServerProcess::kApiKey;
+        r.body = "grant_type=refresh_token&refresh_token=devserver-refresh.erfunden";
+        r.timeout_seconds = 1;
+        try {
+            cloud::perform(r);
+            ADD_FAILURE() << path << " answered";
+        } catch (const cloud::ServiceError& e) {
+            EXPECT_NE(std::string(e.what()).find("1 s lang keine Daten"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(get(kList, "Firebase " + token_a).status, 200);
 }
 
 TEST(DevServerFaultsFile, FaultsGivenAtStartApply) {

@@ -65,6 +65,30 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
     f.trickle_bytes = non_negative_int(spec, "trickle_bytes", 0);
     f.trickle_interval_ms = non_negative_int(spec, "trickle_interval_ms", 0);
     f.chunked = spec.value("chunked", false);
+    f.rate_bytes_per_s = non_negative_int(spec, "rate_bytes_per_s", 0);
+    if (const auto count = spec.find("item_count"); count != spec.end()) {
+        if (count->is_string() && count->get<std::string>() == "endless") {
+            f.endless_items = true;
+        } else if (count->is_number_unsigned()) {
+            f.item_count = count->get<std::uint64_t>();
+        } else {
+            throw std::invalid_argument("\"item_count\" must be a whole number >= 0 or \"endless\"");
+        }
+    }
+    if (const auto item = spec.find("item"); item != spec.end()) {
+        if (!item->is_string() || item->get<std::string>().empty() ||
+            !nlohmann::ordered_json::accept(item->get<std::string>())) {
+            throw std::invalid_argument("\"item\" must be the JSON text of one value");
+        }
+        f.item = item->get<std::string>();
+    }
+    if (const auto token = spec.find("next_page_token"); token != spec.end()) {
+        if (!token->is_string()) throw std::invalid_argument("\"next_page_token\" must be a text");
+        f.next_page_token = token->get<std::string>();
+    }
+    if (f.body && (f.item_count || f.endless_items)) {
+        throw std::invalid_argument("\"body\" and \"item_count\" exclude each other");
+    }
     return f;
 }
 

@@ -16,8 +16,14 @@
 //   "trickle_bytes": 1, "trickle_interval_ms": 200   send the body in small pieces
 //   "chunked": true          send the body in chunks (of trickle_bytes, when given),
 //                            without announcing its length
+//   "rate_bytes_per_s": 1536 send the body no faster than this
+//   "item_count": 3 | "endless"   the body is {"items": [ITEM, ITEM, ...]} with that many
+//                            items (or without end, chunked), made as it is sent
+//   "item": "0"              the JSON text of each item (default 0)
+//   "next_page_token": "t"   ... followed by "nextPageToken": "t"
 // The first matching fault that has uses left applies; each use counts one down.
 
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -44,6 +50,12 @@ struct Fault {
     std::size_t trickle_bytes = 0;
     int trickle_interval_ms = 0;
     bool chunked = false;
+    std::size_t rate_bytes_per_s = 0;  // 0: as fast as the connection takes it
+    // A generated item array in place of the body; none: the body as it is.
+    std::optional<std::uint64_t> item_count;
+    bool endless_items = false;
+    std::string item = "0";
+    std::optional<std::string> next_page_token;
     nlohmann::ordered_json source;  // as it was given
 
     bool matches(const std::string& raw_path) const;
