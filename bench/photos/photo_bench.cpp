@@ -36,6 +36,8 @@
 #include "window/app.h"
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -44,6 +46,7 @@ using bench::status_kb;
 namespace {
 
 using testing_support::DevServerProcess;
+using testing_support::internals;
 
 constexpr int kPhotos = 40;
 constexpr int kDistinct = 8;  // generating is slow: 8 pictures, each stored 5 times
@@ -101,11 +104,11 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     user_export::LoadedSettings loaded;
     loaded.settings = settings;
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});
-    app._uid = QString::fromLatin1(kUid);
-    app._session = std::make_unique<cloud::Session>(settings,
-                                                    cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)});
-    app._username = QStringLiteral("bench");
-    app._sel_proj = QString::fromLatin1(kProject);
+    // Signed in and the project chosen without the sign-in's own loads, which would fetch
+    // the strip before the variant runs.
+    testing_support::internals(app).sign_in_directly(
+        std::make_unique<cloud::Session>(settings, cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)}),
+        QString::fromLatin1(kUid), QStringLiteral("bench"), QString::fromLatin1(kProject));
 
     cloud::Session session = testing_support::fixed_token_session(settings, kUid, token);
     std::vector<std::string> kept;
@@ -145,15 +148,15 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
          }},
         {"strip-window",
          [&] {
-             app._load_proj_photos(QString::fromLatin1(kProject));
-             done = int(app._photo_data.size());
+             internals(app)._load_proj_photos(QString::fromLatin1(kProject));
+             done = int(internals(app)._photo_data.size());
          }},
         {"download-sequential", download_sequential},
         {"download-sequential-tuned", download_sequential},
         {"download-window",
          [&] {
              dialogs.answers.push_back(scratch + "/win");
-             app._download_photos();
+             internals(app)._download_photos();
              done = int(QDir(scratch + "/win/fotos").entryList(QDir::Files).size());
          }},
     };

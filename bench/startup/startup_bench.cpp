@@ -41,6 +41,8 @@
 #include "shared/text_report.h"
 #include "window/app.h"
 #include "window/memory_tuning.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -49,6 +51,8 @@ using bench::status_kb;
 namespace {
 
 using testing_support::DevServerProcess;
+using testing_support::internals;
+using testing_support::named;
 
 constexpr int kRuns = 3;
 constexpr const char* kPassword = "pw";
@@ -166,7 +170,7 @@ void phases(user_export::App& app) {
         start = std::chrono::steady_clock::now();
         return ms;
     };
-    const shared::ProjectMap projects = cloud::load_projects(*app._session);
+    const shared::ProjectMap projects = cloud::load_projects(*internals(app)._session);
     const double load = lap();
     shared::ProjectMap one;
     one.insert_or_assign(projects.begin()->first, projects.begin()->second);
@@ -175,9 +179,9 @@ void phases(user_export::App& app) {
     const double build = lap();
     const QString shown = QString::fromStdString(text);
     const double convert = lap();
-    app._preview->setPlainText(shown);
+    named<user_export::PreviewView>(app, "preview")->setPlainText(shown);
     const double set = lap();
-    app._preview->viewport()->repaint();
+    named<user_export::PreviewView>(app, "preview")->viewport()->repaint();
     const double draw = lap();
     std::fprintf(
         stderr,
@@ -199,28 +203,29 @@ int window_run(const Shape& shape, int port) {
     long rss_kb = 0;
     const QStringList units = {QStringLiteral("cm"), QStringLiteral("mm"), QStringLiteral("m")};
     for (int i = 0; i < kRuns; ++i) {
-        app._e_user->setText(QString::fromStdString(email_of(shape)).section('@', 0, 0));
-        app._e_pass->setText(QString::fromLatin1(kPassword));
-        app._ph_pass_active = false;
+        named<QLineEdit>(app, "user")->setText(QString::fromStdString(email_of(shape)).section('@', 0, 0));
+        named<QLineEdit>(app, "password")->setText(QString::fromLatin1(kPassword));
         const auto start = std::chrono::steady_clock::now();
-        app._login_button->click();
+        named<QPushButton>(app, "sign_in")->click();
         QApplication::processEvents();
         sign_in.push_back(ms_since(start));
-        if (app._lb_proj->count() != shape.projects || app._preview_text.size() < shape.points * 40) {
+        if (named<QListWidget>(app, "projects")->count() != shape.projects ||
+            internals(app)._preview_text.size() < shape.points * 40) {
             std::fprintf(stderr, "startup_bench: sign-in did not show the account: %s %s\n",
-                         qPrintable(app._login_err->text()), qPrintable(app._status->text()));
+                         qPrintable(named<QLabel>(app, "sign_in_message")->text()),
+                         qPrintable(named<QLabel>(app, "status")->text()));
             return 1;
         }
         for (int u = 0; u < 3; ++u) {
             const auto unit_start = std::chrono::steady_clock::now();
-            app._unit_choice->setCurrentIndex(app._unit_choice->findText(units[u]));
-            Q_EMIT app._unit_choice->activated(app._unit_choice->currentIndex());
+            named<QComboBox>(app, "unit")->setCurrentIndex(named<QComboBox>(app, "unit")->findText(units[u]));
+            Q_EMIT named<QComboBox>(app, "unit")->activated(named<QComboBox>(app, "unit")->currentIndex());
             QApplication::processEvents();
             unit.push_back(ms_since(unit_start));
         }
         rss_kb = std::max(rss_kb, status_kb("/proc/self/status", "VmRSS:"));
         if (i == kRuns - 1) phases(app);
-        app._logout_button->click();
+        named<QPushButton>(app, "sign_out")->click();
         QApplication::processEvents();
     }
     for (double v : sign_in) std::printf("%.1f ", v);

@@ -175,18 +175,18 @@ class BatchTest : public QObject {
                                  const QString& format, const QString& unit, const QString& id) {
         auto w = open_window(*backend_, halle3_mapping());
         sign_in(*w->app, user, password);
-        choose(w->app->_format_choice, format);
-        choose(w->app->_unit_choice, unit);
-        choose(w->app->_id_format_choice, id);
+        choose(named<QComboBox>(*w->app, "format"), format);
+        choose(named<QComboBox>(*w->app, "unit"), unit);
+        choose(named<QComboBox>(*w->app, "id_format"), id);
         QDir().mkpath(folder);
         QStringList listed;
-        for (int row = 0; row < w->app->_lb_proj->count(); ++row) {
-            w->app->_lb_proj->setCurrentRow(row);
-            listed << w->app->_lb_proj->item(row)->text();
-            if (!w->app->_preview_built) continue;  // its export fails: the window saves nothing
+        for (int row = 0; row < named<QListWidget>(*w->app, "projects")->count(); ++row) {
+            named<QListWidget>(*w->app, "projects")->setCurrentRow(row);
+            listed << named<QListWidget>(*w->app, "projects")->item(row)->text();
+            if (!internals(*w->app)._preview_built) continue;  // its export fails: the window saves nothing
             const QString scratch = QDir(folder).filePath(QStringLiteral(".gespeichert"));
             w->dialogs.answers.push_back(scratch);
-            QTest::mouseClick(w->app->_save_button, Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(*w->app, "save"), Qt::LeftButton);
             const QString proposed = w->dialogs.shown.last().text;
             if (!QFile::rename(scratch, QDir(folder).filePath(proposed)))
                 qWarning("window did not save %s", qPrintable(proposed));
@@ -352,7 +352,7 @@ private Q_SLOTS:
         const QString chosen = fresh_folder();
         QDir().mkpath(chosen);
         w->dialogs.answers.push_back(chosen);
-        QTest::mouseClick(w->app->_photos_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*w->app, "photos"), Qt::LeftButton);
         const auto window_photos = files_below(QDir(chosen).filePath(QStringLiteral("fotos")));
         QCOMPARE(batch_photos, window_photos);
     }

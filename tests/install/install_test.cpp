@@ -25,8 +25,12 @@
 #include "shared/rc_mapping.h"
 #include "window/app.h"
 #include "window/photo_decoding.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 using namespace user_export;
+using testing_support::internals;
+using testing_support::named;
 
 namespace {
 
@@ -90,13 +94,13 @@ class InstallTest : public QObject {
     }
 
     static void sign_in(App& app, const QString& user, const QString& password) {
-        app._e_user->setFocus();
+        named<QLineEdit>(app, "user")->setFocus();
         QCoreApplication::processEvents();
-        QTest::keyClicks(app._e_user, user);
-        app._e_pass->setFocus();
+        QTest::keyClicks(named<QLineEdit>(app, "user"), user);
+        named<QLineEdit>(app, "password")->setFocus();
         QCoreApplication::processEvents();
-        QTest::keyClicks(app._e_pass, password);
-        QTest::keyClick(app._e_pass, Qt::Key_Return);
+        QTest::keyClicks(named<QLineEdit>(app, "password"), password);
+        QTest::keyClick(named<QLineEdit>(app, "password"), Qt::Key_Return);
     }
 
     static void choose(QComboBox* combo, const QString& text) {
@@ -115,10 +119,10 @@ class InstallTest : public QObject {
     }
 
     static void select(App& app, const QString& project) {
-        const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
+        const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
-        app._lb_proj->setCurrentItem(found.first());
-        QCOMPARE(app._sel_proj.value_or(QString()), project);
+        named<QListWidget>(app, "projects")->setCurrentItem(found.first());
+        QCOMPARE(internals(app)._sel_proj.value_or(QString()), project);
     }
 
 private Q_SLOTS:
@@ -288,16 +292,17 @@ private Q_SLOTS:
         auto app = start_window();
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
 
-        QVERIFY2(app->_main_frame->isVisible(), qPrintable(app->_login_err->text()));
-        QVERIFY2(app->_status->text().startsWith(QStringLiteral("6 Projekt(e)  ·  ")),
-                 qPrintable(app->_status->text()));
-        QCOMPARE(app->_lb_proj->count(), 6);
-        QCOMPARE(app->_lb_proj->currentItem()->text(), QStringLiteral("Brücke Süd 2"));
-        const QString preview = app->_preview->toPlainText();
+        QVERIFY2(named<QFrame>(*app, "main_screen")->isVisible(),
+                 qPrintable(named<QLabel>(*app, "sign_in_message")->text()));
+        QVERIFY2(named<QLabel>(*app, "status")->text().startsWith(QStringLiteral("6 Projekt(e)  ·  ")),
+                 qPrintable(named<QLabel>(*app, "status")->text()));
+        QCOMPARE(named<QListWidget>(*app, "projects")->count(), 6);
+        QCOMPARE(named<QListWidget>(*app, "projects")->currentItem()->text(), QStringLiteral("Brücke Süd 2"));
+        const QString preview = named<user_export::PreviewView>(*app, "preview")->toPlainText();
         QVERIFY2(preview.contains(QStringLiteral("Projekt    : Brücke Süd 2  [m]")), qPrintable(preview.left(600)));
         QVERIFY(preview.count('\n') > 36);
-        QCOMPARE(app->_lbl_photo_count->text(), QStringLiteral("5 Foto(s)"));
-        QCOMPARE(app->_photo_data.size(), std::size_t(4));
+        QCOMPARE(named<QLabel>(*app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
+        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(4));
         QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
     }
 
@@ -306,31 +311,37 @@ private Q_SLOTS:
         install_demo_mapping();
         dialogs_.clear();
         auto app = start_window();
-        QVERIFY2(app->_id_format_choice->isEnabled(), "the installed mapping was not found");
+        QVERIFY2(named<QComboBox>(*app, "id_format")->isEnabled(), "the installed mapping was not found");
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
-        QVERIFY(app->_main_frame->isVisible());
+        QVERIFY(named<QFrame>(*app, "main_screen")->isVisible());
 
-        choose(app->_format_choice, QStringLiteral("CSV"));
-        const auto header = [&] { return app->_preview->toPlainText().section('\n', 1, 1); };
+        choose(named<QComboBox>(*app, "format"), QStringLiteral("CSV"));
+        const auto header = [&] {
+            return named<user_export::PreviewView>(*app, "preview")->toPlainText().section('\n', 1, 1);
+        };
 
         select(*app, QStringLiteral("Halle 3"));
         QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m];Lat;Lon;Alt[m];Fam"));
-        QCOMPARE(app->_photo_data.size(), std::size_t(4));  // the tiny one among them
-        choose(app->_id_format_choice, QStringLiteral("ID RealityCapture"));
-        QVERIFY(app->_preview->toPlainText().count(QRegularExpression(QStringLiteral("(?m)^36h11:0"))) >= 20);
-        choose(app->_id_format_choice, QStringLiteral("ID Standard"));
+        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(4));  // the tiny one among them
+        choose(named<QComboBox>(*app, "id_format"), QStringLiteral("ID RealityCapture"));
+        QVERIFY(named<user_export::PreviewView>(*app, "preview")
+                    ->toPlainText()
+                    .count(QRegularExpression(QStringLiteral("(?m)^36h11:0"))) >= 20);
+        choose(named<QComboBox>(*app, "id_format"), QStringLiteral("ID Standard"));
 
         select(*app, QStringLiteral("Kanal Ost"));
         QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m]"));
-        QVERIFY(app->_preview->toPlainText().contains(QStringLiteral("gespeichert: mm")));
+        QVERIFY(named<user_export::PreviewView>(*app, "preview")
+                    ->toPlainText()
+                    .contains(QStringLiteral("gespeichert: mm")));
 
         select(*app, QStringLiteral("Neubau Lager"));
-        QCOMPARE(app->_lbl_proj_info->text().section('\n', 0, 0), QStringLiteral("0 Punkt(e)"));
-        QCOMPARE(app->_lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        QCOMPARE(named<QLabel>(*app, "project_info")->text().section('\n', 0, 0), QStringLiteral("0 Punkt(e)"));
+        QCOMPARE(named<QLabel>(*app, "photo_count")->text(), QStringLiteral("Keine Fotos"));
 
         select(*app, QStringLiteral("Werksgelände Gesamt"));
-        QVERIFY(app->_preview->toPlainText().count('\n') >= 4000);
-        QCOMPARE(app->_photo_data.size(), std::size_t(2));
+        QVERIFY(named<user_export::PreviewView>(*app, "preview")->toPlainText().count('\n') >= 4000);
+        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(2));
         QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
 
         // Stored in feet: the export refuses with a message that names the unit.
@@ -369,16 +380,16 @@ private Q_SLOTS:
         dialogs_.clear();
         auto app = start_window();
         sign_in(*app, QString::fromLatin1(demo_data::kUserName), QString::fromLatin1(demo_data::kPassword));
-        QVERIFY(app->_main_frame->isVisible());
-        choose(app->_format_choice, QStringLiteral("CSV"));
-        choose(app->_unit_choice, QStringLiteral("mm"));
+        QVERIFY(named<QFrame>(*app, "main_screen")->isVisible());
+        choose(named<QComboBox>(*app, "format"), QStringLiteral("CSV"));
+        choose(named<QComboBox>(*app, "unit"), QStringLiteral("mm"));
         QStringList saved;
-        for (int row = 0; row < app->_lb_proj->count(); ++row) {
-            app->_lb_proj->setCurrentRow(row);
-            if (!app->_preview_built) continue;
+        for (int row = 0; row < named<QListWidget>(*app, "projects")->count(); ++row) {
+            named<QListWidget>(*app, "projects")->setCurrentRow(row);
+            if (!internals(*app)._preview_built) continue;
             const QString path = tmp_.filePath(QStringLiteral("fenster-%1.csv").arg(row));
             dialogs_.answers.push_back(path);
-            QTest::mouseClick(app->_save_button, Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(*app, "save"), Qt::LeftButton);
             const QString proposed = dialogs_.shown.last().text;
             saved << proposed;
             QCOMPARE(read_all(QDir(out).filePath(proposed)), read_all(path));

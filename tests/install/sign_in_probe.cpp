@@ -1,8 +1,9 @@
 // Preloaded (LD_PRELOAD) into the installed program by the install test, since the
 // program takes no commands: once its window is up, it signs in with the demo account as
 // a user would, prints what the window then shows, one "key: value" line each, and ends
-// the program. Everything else (where the settings and the mapping are found) is the
-// program's own doing.
+// the program. It finds the window's controls by their object names, as the tests do;
+// it knows nothing of the window's class. Everything else (where the settings and the
+// mapping are found) is the program's own doing.
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <cstdio>
 
 #include "demo_account.h"
-#include "window/app.h"
 
 namespace {
 
@@ -22,33 +22,45 @@ void print(const char* key, const QString& value) {
     std::fflush(stdout);
 }
 
-user_export::App* find_window() {
+// The top-level window that holds the sign-in card.
+QWidget* find_window() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("user_export::App")) return static_cast<user_export::App*>(widget);
+        if (widget->findChild<QWidget*>(QStringLiteral("sign_in_card")) != nullptr) return widget;
     }
     return nullptr;
 }
 
 void sign_in_and_report() {
-    user_export::App* app = find_window();
-    if (app == nullptr || !QTest::qWaitForWindowExposed(app)) {
+    QWidget* window = find_window();
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window)) {
         print("probe", QStringLiteral("kein Fenster"));
         QCoreApplication::exit(3);
         return;
     }
-    app->_e_user->setFocus();
+    auto* user = window->findChild<QLineEdit*>(QStringLiteral("user"));
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("password"));
+    auto* message = window->findChild<QLabel*>(QStringLiteral("sign_in_message"));
+    auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
+    auto* projects = window->findChild<QListWidget*>(QStringLiteral("projects"));
+    auto* id_format = window->findChild<QComboBox*>(QStringLiteral("id_format"));
+    if (!user || !password || !message || !status || !projects || !id_format) {
+        print("probe", QStringLiteral("Bedienelemente fehlen"));
+        QCoreApplication::exit(4);
+        return;
+    }
+    user->setFocus();
     QCoreApplication::processEvents();
-    QTest::keyClicks(app->_e_user, QString::fromLatin1(demo_data::kUserName));
-    app->_e_pass->setFocus();
+    QTest::keyClicks(user, QString::fromLatin1(demo_data::kUserName));
+    password->setFocus();
     QCoreApplication::processEvents();
-    QTest::keyClicks(app->_e_pass, QString::fromLatin1(demo_data::kPassword));
+    QTest::keyClicks(password, QString::fromLatin1(demo_data::kPassword));
     // Signs in and loads the projects before it returns.
-    QTest::keyClick(app->_e_pass, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Return);
 
-    print("card", app->_login_err->text());
-    print("status", app->_status->text());
-    print("projects", QString::number(app->_lb_proj->count()));
-    print("rc", app->_id_format_choice->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    print("card", message->text());
+    print("status", status->text());
+    print("projects", QString::number(projects->count()));
+    print("rc", id_format->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
     QCoreApplication::exit(0);
 }
 

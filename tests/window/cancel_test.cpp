@@ -36,8 +36,8 @@ void cancel_during_wait(App& app, How how, bool* button_was_shown) {
         switch (how) {
             case How::escape: QTest::keyClick(&app, Qt::Key_Escape); break;
             case How::button:
-                *button_was_shown = app._cancel_button->isVisible();
-                QTest::mouseClick(app._cancel_button, Qt::LeftButton);
+                *button_was_shown = named<QPushButton>(app, "cancel")->isVisible();
+                QTest::mouseClick(named<QPushButton>(app, "cancel"), Qt::LeftButton);
                 break;
             case How::close:
                 // As the window system delivers the close button.
@@ -106,29 +106,30 @@ private Q_SLOTS:
         if (action == QLatin1String("sign-in")) {
             sign_in(app, kUser, kPassword);
         } else if (action == QLatin1String("strip")) {
-            app._load_proj_photos(QStringLiteral("Halle 3"));
+            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
         } else {
             w->dialogs.answers.push_back(target);
-            QTest::mouseClick(app._photos_button, Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
         }
         const qint64 took = clock.elapsed();
         QVERIFY2(took < kLongBeforeTheStall, qPrintable(QString::number(took)));
         if (How(how) == How::button) QVERIFY(button_was_shown);
-        QVERIFY(!app._cancel_button->isVisible());
+        QVERIFY(!named<QPushButton>(app, "cancel")->isVisible());
 
         if (action == QLatin1String("sign-in")) {
             // Back on the sign-in card, signed out.
-            QVERIFY2(!app._main_frame->isVisible(),
-                     qPrintable(app._status->text() + " / " + app._login_err->text() + " / " + QString::number(took)));
-            QVERIFY(app._session == nullptr);
-            QCOMPARE(app._login_err->text(), QStringLiteral("Abgebrochen."));
+            QVERIFY2(!named<QFrame>(app, "main_screen")->isVisible(),
+                     qPrintable(named<QLabel>(app, "status")->text() + " / " +
+                                named<QLabel>(app, "sign_in_message")->text() + " / " + QString::number(took)));
+            QVERIFY(internals(app)._session == nullptr);
+            QCOMPARE(named<QLabel>(app, "sign_in_message")->text(), QStringLiteral("Abgebrochen."));
         } else {
-            QCOMPARE(app._status->text(), QStringLiteral("Abgebrochen."));
-            QVERIFY(app._session != nullptr);
+            QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("Abgebrochen."));
+            QVERIFY(internals(app)._session != nullptr);
         }
         if (action == QLatin1String("strip")) {
-            QVERIFY(app._photo_data.empty());
-            QVERIFY(app._photo_imgs.isEmpty());
+            QVERIFY(internals(app)._photo_data.empty());
+            QVERIFY(internals(app)._photo_imgs.isEmpty());
         }
         if (action == QLatin1String("download")) {
             // No error box, and no photo after the stalled one.
@@ -144,8 +145,8 @@ private Q_SLOTS:
         cloud::clear_cancel();
         backend->server.clear_faults();
         if (How(how) != How::close && action != QLatin1String("sign-in")) {
-            app._load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(app._photo_data.size(), std::size_t{2});
+            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(internals(app)._photo_data.size(), std::size_t{2});
         }
     }
 };

@@ -79,16 +79,18 @@ private Q_SLOTS:
         auto w = open_window(backend);
         user_export::App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        const QString shown = app._login_err->text();
+        const QString shown = named<QLabel>(app, "sign_in_message")->text();
         QVERIFY2(shown.startsWith(QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „XXXX")),
                  qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("…“.")), qPrintable(shown));
         QVERIFY2(shown.size() < 200, qPrintable(shown));
-        const QFontMetrics metrics(app._login_err->font());
-        QVERIFY2(app._login_err->heightForWidth(app._login_err->maximumWidth()) <= 6 * metrics.lineSpacing(),
-                 qPrintable(QString::number(app._login_err->height())));
-        QVERIFY(app._login_frame->geometry().top() >= 0);
-        QVERIFY(app._login_frame->geometry().bottom() <= app.centralWidget()->height());
+        const QFontMetrics metrics(named<QLabel>(app, "sign_in_message")->font());
+        QVERIFY2(named<QLabel>(app, "sign_in_message")
+                         ->heightForWidth(named<QLabel>(app, "sign_in_message")->maximumWidth()) <=
+                     6 * metrics.lineSpacing(),
+                 qPrintable(QString::number(named<QLabel>(app, "sign_in_message")->height())));
+        QVERIFY(named<QFrame>(app, "sign_in_card")->geometry().top() >= 0);
+        QVERIFY(named<QFrame>(app, "sign_in_card")->geometry().bottom() <= app.centralWidget()->height());
     }
 };
 

@@ -80,28 +80,30 @@ private Q_SLOTS:
         for (int cycle = 1; cycle <= kCycles; ++cycle) {
             sign_in(app, kUser, kPassword);
             between_actions();
-            QVERIFY2(app._main_frame->isVisible(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-            QCOMPARE(app._status->text(), QStringLiteral("3 Projekt(e)  ·  42 Kontrollpunkt(e) geladen."));
-            QCOMPARE(app._lb_proj->count(), 3);
+            QVERIFY2(named<QFrame>(app, "main_screen")->isVisible(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+            QCOMPARE(named<QLabel>(app, "status")->text(),
+                     QStringLiteral("3 Projekt(e)  ·  42 Kontrollpunkt(e) geladen."));
+            QCOMPARE(named<QListWidget>(app, "projects")->count(), 3);
 
             // "Halle 3" comes first and is selected by the load; every other one, then back.
             for (int row : {1, 2, 0}) {
-                app._lb_proj->setCurrentRow(row);
+                named<QListWidget>(app, "projects")->setCurrentRow(row);
                 between_actions();
-                QCOMPARE(app._photo_data.size(), std::size_t(row == 0 ? 3 : 0));
-                for (int id = 0; id < app._id_format_choice->count(); ++id) {
-                    choose(app._id_format_choice, id);
-                    for (int fmt = 0; fmt < app._format_choice->count(); ++fmt) {
-                        choose(app._format_choice, fmt);
-                        for (int unit = 0; unit < app._unit_choice->count(); ++unit) choose(app._unit_choice, unit);
+                QCOMPARE(internals(app)._photo_data.size(), std::size_t(row == 0 ? 3 : 0));
+                for (int id = 0; id < named<QComboBox>(app, "id_format")->count(); ++id) {
+                    choose(named<QComboBox>(app, "id_format"), id);
+                    for (int fmt = 0; fmt < named<QComboBox>(app, "format")->count(); ++fmt) {
+                        choose(named<QComboBox>(app, "format"), fmt);
+                        for (int unit = 0; unit < named<QComboBox>(app, "unit")->count(); ++unit)
+                            choose(named<QComboBox>(app, "unit"), unit);
                     }
                 }
-                QVERIFY(app._preview_built);
+                QVERIFY(internals(app)._preview_built);
             }
 
-            QTest::mouseClick(app._logout_button, Qt::LeftButton);
-            QVERIFY(app._login_frame->isVisible());
-            QVERIFY(app._photo_data.empty());
+            QTest::mouseClick(named<QPushButton>(app, "sign_out"), Qt::LeftButton);
+            QVERIFY(named<QFrame>(app, "sign_in_card")->isVisible());
+            QVERIFY(internals(app)._photo_data.empty());
             QVERIFY(w->dialogs.shown.isEmpty());
             between_actions();
 

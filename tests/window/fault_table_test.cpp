@@ -113,9 +113,9 @@ json server_fault(Kind kind, Fault fault) {
 }
 
 void choose_row(App& app, const QString& project) {
-    const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
+    const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(project));
-    app._lb_proj->setCurrentItem(found.first());  // as a click does: the list reports it
+    named<QListWidget>(app, "projects")->setCurrentItem(found.first());  // as a click does: the list reports it
 }
 
 QString message_boxes(const user_export::testing::ScriptedDialogs& dialogs) {
@@ -195,16 +195,16 @@ class FaultTableTest : public QObject {
 
     void press_download() {
         w->dialogs.answers.push_back(QFileInfo(fotos).path());
-        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
     }
     void press_save(const QString& path) {
         w->dialogs.answers.push_back(path);
-        QTest::mouseClick(app()._save_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app(), "save"), Qt::LeftButton);
     }
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : app()._photo_data) names << p.file_name;
+        for (const auto& p : internals(app())._photo_data) names << p.file_name;
         return names;
     }
 
@@ -223,7 +223,7 @@ class FaultTableTest : public QObject {
             } else if (rel.startsWith("ziel/fotos/") && stored.count(name.toStdString()) &&
                        bytes == QByteArray::fromStdString(stored[name.toStdString()])) {
                 state = QStringLiteral("new");
-            } else if (rel.startsWith("export/") && bytes == app()._preview_text.toUtf8()) {
+            } else if (rel.startsWith("export/") && bytes == internals(app())._preview_text.toUtf8()) {
                 state = QStringLiteral("new");
             }
             out << rel + "=" + state;
@@ -235,8 +235,8 @@ class FaultTableTest : public QObject {
     void prepare(Kind kind) {
         if (kind == SignIn || kind == ProjectList) return;
         sign_in_marked();
-        QVERIFY(app()._main_frame->isVisible());
-        QCOMPARE(app()._lb_proj->count(), 2);
+        QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
+        QCOMPARE(named<QListWidget>(app(), "projects")->count(), 2);
         if (kind == StripList || kind == StripPhoto) choose_row(app(), QStringLiteral("Leer"));
         w->dialogs.clear();
     }
@@ -255,10 +255,10 @@ class FaultTableTest : public QObject {
 
     QString seen(Kind kind) {
         switch (kind) {
-            case SignIn: return app()._login_err->text();
+            case SignIn: return named<QLabel>(app(), "sign_in_message")->text();
             case StripList:
-            case StripPhoto: return app()._lbl_photo_count->text();
-            default: return app()._status->text();
+            case StripPhoto: return named<QLabel>(app(), "photo_count")->text();
+            default: return named<QLabel>(app(), "status")->text();
         }
     }
 
@@ -268,32 +268,35 @@ class FaultTableTest : public QObject {
         switch (kind) {
             case SignIn:
             case ProjectList:
-                if (app()._main_frame->isVisible()) QTest::mouseClick(app()._logout_button, Qt::LeftButton);
+                if (named<QFrame>(app(), "main_screen")->isVisible())
+                    QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
                 sign_in_marked();
-                QVERIFY(app()._main_frame->isVisible());
-                QVERIFY(app()._session &&
-                        QString::fromStdString(app()._session->current_id_token()).startsWith(kTokenMarker));
-                QCOMPARE(app()._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+                QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
+                QVERIFY(internals(app())._session &&
+                        QString::fromStdString(internals(app())._session->current_id_token()).startsWith(kTokenMarker));
+                QCOMPARE(named<QLabel>(app(), "status")->text(),
+                         QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
                 break;
             case StripList:
             case StripPhoto:
                 choose_row(app(), QStringLiteral("Leer"));
                 choose_row(app(), QStringLiteral("Halle 3"));
-                QCOMPARE(app()._lbl_photo_count->text(), QStringLiteral("3 Foto(s)"));
+                QCOMPARE(named<QLabel>(app(), "photo_count")->text(), QStringLiteral("3 Foto(s)"));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
                 break;
             case DownloadList:
             case DownloadPhoto:
                 press_download();
-                QCOMPARE(app()._status->text(), "3 Foto(s) gespeichert in: " + QDir::toNativeSeparators(fotos));
+                QCOMPARE(named<QLabel>(app(), "status")->text(),
+                         "3 Foto(s) gespeichert in: " + QDir::toNativeSeparators(fotos));
                 QCOMPARE(file_states(),
                          (QStringList{"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/a.jpg=new",
                                       "ziel/fotos/b.jpg=new", "ziel/fotos/c.jpg=new", "ziel/fotos/eigene.txt=old"}));
                 break;
             case Save:
                 press_save(save_path);
-                QCOMPARE(app()._status->text(), QStringLiteral("Gespeichert: Halle_3_messtrupp2.txt"));
+                QCOMPARE(named<QLabel>(app(), "status")->text(), QStringLiteral("Gespeichert: Halle_3_messtrupp2.txt"));
                 QCOMPARE(file_states(), (QStringList{"export/Halle_3_messtrupp2.txt=new", "ziel/fotos/b.jpg=old",
                                                      "ziel/fotos/eigene.txt=old"}));
                 break;
@@ -519,14 +522,15 @@ private Q_SLOTS:
         QCOMPARE(seen(k), fill(shown));
         if (k == StripList && shown == QStringLiteral("Fotos nicht abrufbar")) {
             // Why, in the status line, as the failure's text (exact ones in photo_strip_test).
-            QVERIFY2(app()._status->text().startsWith(QStringLiteral("Fehler: ")), qPrintable(app()._status->text()));
+            QVERIFY2(named<QLabel>(app(), "status")->text().startsWith(QStringLiteral("Fehler: ")),
+                     qPrintable(named<QLabel>(app(), "status")->text()));
         }
         QCOMPARE(message_boxes(w->dialogs), fill(box));
         if (k == StripList || k == StripPhoto) {
             QCOMPARE(strip_names().join(' '), strip);
             // The viewer decodes each photo again; none of them may fail there.
-            for (int i = 0; i < int(app()._photo_data.size()); ++i) {
-                app()._open_photo_popup(i);
+            for (int i = 0; i < int(internals(app())._photo_data.size()); ++i) {
+                internals(app())._open_photo_popup(i);
                 QWidget* viewer = QApplication::activeModalWidget();
                 QVERIFY(viewer);
                 viewer->close();
@@ -534,13 +538,13 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(file_states(), files);
-        QCOMPARE(app()._main_frame->isVisible(), signed_in);
-        QCOMPARE(app()._login_frame->isVisible(), !signed_in);
-        QCOMPARE(bool(app()._session), signed_in);
+        QCOMPARE(named<QFrame>(app(), "main_screen")->isVisible(), signed_in);
+        QCOMPARE(named<QFrame>(app(), "sign_in_card")->isVisible(), !signed_in);
+        QCOMPARE(bool(internals(app())._session), signed_in);
         if (!signed_in) {
             // The card keeps what was typed.
-            QCOMPARE(app()._e_user->text(), QString::fromLatin1(kUser));
-            QCOMPARE(app()._e_pass->text(), kMarkedPassword);
+            QCOMPARE(named<QLineEdit>(app(), "user")->text(), QString::fromLatin1(kUser));
+            QCOMPARE(named<QLineEdit>(app(), "password")->text(), kMarkedPassword);
         }
 
         if (f == Truncated) put("b.jpg", b_jpg);

@@ -16,8 +16,11 @@
 #include "window/control_row.h"
 #include "window/photo_viewer.h"
 #include "window/theme.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 using namespace user_export;
+using testing_support::named;
 
 namespace {
 
@@ -38,8 +41,8 @@ class LayoutTest : public QObject {
     // The window with its main screen shown, as after a sign-in.
     std::unique_ptr<App> main_screen(QSize size) {
         auto app = std::make_unique<App>(Startup{{{131, "36h11:01A"}}, LoadedSettings{}, true, &dialogs});
-        app->_login_frame->hide();
-        app->_main_frame->show();
+        named<QFrame>(*app, "sign_in_card")->hide();
+        named<QFrame>(*app, "main_screen")->show();
         app->resize(size);
         app->show();
         if (!QTest::qWaitForWindowExposed(app.get())) qFatal("window not shown");
@@ -67,11 +70,11 @@ private Q_SLOTS:
         QFETCH(double, points);
         QFETCH(bool, bold);
         auto app = main_screen({1100, 740});
-        QWidget* w = widget == "project info" ? app->_lbl_proj_info
-                     : widget == "status"     ? app->_status
-                     : widget == "list"       ? static_cast<QWidget*>(app->_lb_proj)
-                     : widget == "preview"    ? app->_preview
-                     : widget == "Speichern…" ? static_cast<QWidget*>(app->_save_button)
+        QWidget* w = widget == "project info" ? named<QLabel>(*app, "project_info")
+                     : widget == "status"     ? named<QLabel>(*app, "status")
+                     : widget == "list"       ? static_cast<QWidget*>(named<QListWidget>(*app, "projects"))
+                     : widget == "preview"    ? named<user_export::PreviewView>(*app, "preview")
+                     : widget == "Speichern…" ? static_cast<QWidget*>(named<QPushButton>(*app, "save"))
                                               : label_with(app.get(), widget);
         const QFontInfo info(w->font());
         // Within the rounding to whole pixels.
@@ -122,12 +125,13 @@ private Q_SLOTS:
             split->setSizes({panel, size.width() - panel - 4});
             QApplication::processEvents();
         }
-        QWidget* row = app->_format_choice->parentWidget();
+        QWidget* row = named<QComboBox>(*app, "format")->parentWidget();
         QList<QWidget*> items;
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) items << l;
-        const QList<QComboBox*> choices{app->_format_choice, app->_unit_choice, app->_id_format_choice};
+        const QList<QComboBox*> choices{named<QComboBox>(*app, "format"), named<QComboBox>(*app, "unit"),
+                                        named<QComboBox>(*app, "id_format")};
         for (QComboBox* c : choices) items << c;
-        items << app->_save_button << app->_photos_button;
+        items << named<QPushButton>(*app, "save") << named<QPushButton>(*app, "photos");
         QCOMPARE(items.size(), 8);
         for (QWidget* a : items) {
             QVERIFY2(row->rect().contains(a->geometry()), qPrintable(a->objectName() + a->metaObject()->className()));
@@ -138,7 +142,8 @@ private Q_SLOTS:
             }
         }
         // Buttons and labels are whole, and the drop-downs show at least a letter and "…".
-        for (QPushButton* b : {app->_save_button, app->_photos_button}) QVERIFY(b->width() >= b->sizeHint().width());
+        for (QPushButton* b : {named<QPushButton>(*app, "save"), named<QPushButton>(*app, "photos")})
+            QVERIFY(b->width() >= b->sizeHint().width());
         for (QLabel* l : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
         }
@@ -149,26 +154,29 @@ private Q_SLOTS:
                 QVERIFY2(choice->width() >= choice->width_for_longest_choice(), qPrintable(choice->currentText()));
         }
         if (!choices_whole)
-            QVERIFY(app->_id_format_choice->width() <
-                    static_cast<ChoiceBox*>(app->_id_format_choice)->width_for_longest_choice());
+            QVERIFY(named<QComboBox>(*app, "id_format")->width() <
+                    static_cast<ChoiceBox*>(named<QComboBox>(*app, "id_format"))->width_for_longest_choice());
 
         // The buttons follow the drop-downs on their line, or stand below them on a line of
         // their own, from the left edge; the preview keeps its height either way.
-        const int choices_bottom = app->_format_choice->geometry().bottom();
+        const int choices_bottom = named<QComboBox>(*app, "format")->geometry().bottom();
         if (wrapped) {
-            QVERIFY(app->_save_button->geometry().top() > choices_bottom);
-            QCOMPARE(app->_save_button->x(), app->_format_choice->x() - 4 - label_with(row, "ANZEIGE")->width());
+            QVERIFY(named<QPushButton>(*app, "save")->geometry().top() > choices_bottom);
+            QCOMPARE(named<QPushButton>(*app, "save")->x(),
+                     named<QComboBox>(*app, "format")->x() - 4 - label_with(row, "ANZEIGE")->width());
         } else {
-            QCOMPARE(app->_save_button->geometry().center().y() / 2, app->_format_choice->geometry().center().y() / 2);
-            QVERIFY(app->_save_button->x() > app->_id_format_choice->geometry().right());
+            QCOMPARE(named<QPushButton>(*app, "save")->geometry().center().y() / 2,
+                     named<QComboBox>(*app, "format")->geometry().center().y() / 2);
+            QVERIFY(named<QPushButton>(*app, "save")->x() > named<QComboBox>(*app, "id_format")->geometry().right());
         }
-        QVERIFY2(app->_preview->parentWidget()->height() >= 120, qPrintable(QString::number(app->_preview->height())));
+        QVERIFY2(named<user_export::PreviewView>(*app, "preview")->parentWidget()->height() >= 120,
+                 qPrintable(QString::number(named<user_export::PreviewView>(*app, "preview")->height())));
     }
 
     // A drop-down narrower than its choice shows the choice's beginning and "…".
     void cut_choice_ends_in_ellipsis() {
         auto app = main_screen({1100, 740});
-        auto* choice = static_cast<ChoiceBox*>(app->_id_format_choice);
+        auto* choice = static_cast<ChoiceBox*>(named<QComboBox>(*app, "id_format"));
         choice->setCurrentText(QStringLiteral("ID RealityCapture"));
         choice->setFixedWidth(choice->width_for_longest_choice());
         QCOMPARE(choice->shown_text(), QStringLiteral("ID RealityCapture"));

@@ -29,7 +29,7 @@ class PhotoDownloadTest : public QObject {
     QTemporaryDir dir;
     QString target;
 
-    void press() { QTest::mouseClick(w->app->_photos_button, Qt::LeftButton); }
+    void press() { QTest::mouseClick(named<QPushButton>(*w->app, "photos"), Qt::LeftButton); }
     const user_export::testing::Shown& last_box() { return w->dialogs.shown.last(); }
 
 private Q_SLOTS:
@@ -55,7 +55,7 @@ private Q_SLOTS:
 
     void all_photos_with_progress() {
         w->dialogs.answers.push_back(target);
-        LabelTexts seen(w->app->_status);
+        LabelTexts seen(named<QLabel>(*w->app, "status"));
         press();
         const QString folder = QDir::toNativeSeparators(target + "/fotos");
         QCOMPARE(files_in(folder), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
@@ -88,12 +88,12 @@ private Q_SLOTS:
             third_fetched |= r["path"].get<std::string>().ends_with("c.jpg");
         QVERIFY(third_fetched);
         QCOMPARE(
-            w->app->_status->text(),
+            named<QLabel>(*w->app, "status")->text(),
             QStringLiteral(
                 "Fehler: Fotospeicher: Zugriff verweigert – dieses Konto darf die Fotos nicht lesen; die Sicherheitsregeln des Cloud-Projekts prüfen."));
         QCOMPARE(last_box().kind, QStringLiteral("error"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
-        QCOMPARE("Fehler: " + last_box().text, w->app->_status->text());
+        QCOMPARE("Fehler: " + last_box().text, named<QLabel>(*w->app, "status")->text());
     }
 
     void nothing_requested_after_the_first_failure() {
@@ -109,7 +109,7 @@ private Q_SLOTS:
         press();
         QCOMPARE(files_in(target + "/fotos"), QStringList{"a.jpg"});
         QCOMPARE(
-            w->app->_status->text(),
+            named<QLabel>(*w->app, "status")->text(),
             QStringLiteral(
                 "Fehler: Fotospeicher: Zugriff verweigert – dieses Konto darf die Fotos nicht lesen; die Sicherheitsregeln des Cloud-Projekts prüfen."));
         // What was requested before the refusal came back may have been; nothing after it.
@@ -133,7 +133,7 @@ private Q_SLOTS:
         old.write("alt");
         old.close();
         w->dialogs.answers.push_back(target);
-        LabelTexts seen(w->app->_status);
+        LabelTexts seen(named<QLabel>(*w->app, "status"));
         press();
         // c.jpg may have been fetched and written aside meanwhile: it replaces nothing.
         QCOMPARE(files_in(folder), (QStringList{"a.jpg", "c.jpg"}));
@@ -141,8 +141,9 @@ private Q_SLOTS:
         QCOMPARE(read_all(folder + "/c.jpg"), QByteArray("alt"));
         QVERIFY(!seen.all().contains(QStringLiteral("Lade Foto 3/3: c.jpg")));
         // The file named, the system's reason in German.
-        QCOMPARE(w->app->_status->text(), "Fehler: " + QDir::toNativeSeparators(folder + "/b.jpg") +
-                                              " konnte nicht geschrieben werden: An dieser Stelle liegt ein Ordner");
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(),
+                 "Fehler: " + QDir::toNativeSeparators(folder + "/b.jpg") +
+                     " konnte nicht geschrieben werden: An dieser Stelle liegt ein Ordner");
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
     }
 
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(read_all(folder + "/a.jpg"), QByteArray("AAA"));
         QCOMPARE(read_all(folder + "/a (2).jpg"), QByteArray("XA"));
         QCOMPARE(read_all(folder + "/eigene.txt"), QByteArray("bleibt"));
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("4 Foto(s) gespeichert in: ")));
+        QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("4 Foto(s) gespeichert in: ")));
     }
 
     void names_differing_in_case_are_kept_apart() {
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.filePath(points_to), folder + "/b.jpg"));
         w->dialogs.answers.push_back(target);
         press();
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
+        QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
         // The photo is a file of its own in the folder; nothing was written through the link.
         QVERIFY(!QFileInfo(folder + "/b.jpg").isSymLink());
         QCOMPARE(read_all(folder + "/b.jpg"), QByteArray("BBB"));
@@ -228,7 +229,7 @@ private Q_SLOTS:
                                 " ist eine symbolische Verknüpfung; dorthin wird nichts geschrieben.";
         QCOMPARE(last_box().kind, QStringLiteral("error"));
         QCOMPARE(last_box().text, message);
-        QCOMPARE(w->app->_status->text(), "Fehler: " + message);
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), "Fehler: " + message);
         QVERIFY(QFileInfo(target + "/fotos").isSymLink());
         QVERIFY(QDir(dir.filePath("draussen")).isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath("gibt-es-nicht")));
@@ -273,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(last_box().kind, QStringLiteral("error"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler"));
         QCOMPARE(last_box().text, message);
-        QCOMPARE(w->app->_status->text(), "Fehler: " + message);
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), "Fehler: " + message);
         for (const json& r : backend->server.requests()) {  // listed, but nothing fetched
             QVERIFY2(r["query"].get<std::string>().find("alt=media") == std::string::npos, r.dump().c_str());
         }
@@ -288,7 +289,7 @@ private Q_SLOTS:
         for (const char* f : {"a.jpg", "unter/", "b.jpg", "..", "c.jpg"}) items.push_back({{"name", folder + f}});
         backend->server.add_fault({{"path", "/o$"}, {"regex", true}, {"body", json{{"items", items}}.dump()}});
         w->dialogs.answers.push_back(target);
-        LabelTexts seen(w->app->_status);
+        LabelTexts seen(named<QLabel>(*w->app, "status"));
         press();
         QCOMPARE(files_in(target + "/fotos"), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
         QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList{"fotos"});
@@ -298,11 +299,11 @@ private Q_SLOTS:
             if (t.startsWith(QStringLiteral("Lade Foto "))) progress << t;
         }
         QCOMPARE(progress, (QStringList{"Lade Foto 1/5: a.jpg", "Lade Foto 3/5: b.jpg", "Lade Foto 5/5: c.jpg"}));
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
+        QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("3 Foto(s) gespeichert in: ")));
     }
 
     void no_photos_makes_no_folder() {
-        w->app->_lb_proj->setCurrentRow(1);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
         w->dialogs.clear();
         w->dialogs.answers.push_back(target);
         press();
@@ -310,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(last_box().kind, QStringLiteral("information"));
         QCOMPARE(last_box().title, QStringLiteral("Fotos"));
         QCOMPARE(last_box().text, QStringLiteral("Keine Fotos für dieses Projekt gefunden."));
-        QCOMPARE(w->app->_status->text(), QStringLiteral("Keine Fotos vorhanden."));
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("Keine Fotos vorhanden."));
     }
 
     void failed_listing_is_reported_and_makes_no_folder() {
@@ -319,22 +320,22 @@ private Q_SLOTS:
         press();
         QVERIFY(!QFileInfo::exists(target + "/fotos"));
         QCOMPARE(last_box().title, QStringLiteral("Fehler beim Foto-Export"));
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: ")));
+        QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("Fehler: ")));
     }
 
     void refusals_and_cancel() {
-        const QString before = w->app->_status->text();
+        const QString before = named<QLabel>(*w->app, "status")->text();
         press();  // no answer scripted: the chooser is cancelled
         QCOMPARE(w->dialogs.shown.size(), 1);
-        QCOMPARE(w->app->_status->text(), before);
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), before);
         QVERIFY(!QDir(target + "/fotos").exists());
 
-        w->app->_sel_proj.reset();
+        internals(*w->app)._sel_proj.reset();
         press();
         QCOMPARE(last_box().title, QStringLiteral("Kein Projekt"));
         QCOMPARE(last_box().text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
 
-        w->app->_session.reset();
+        internals(*w->app)._session.reset();
         press();
         QCOMPARE(last_box().kind, QStringLiteral("warning"));
         QCOMPARE(last_box().title, QStringLiteral("Nicht angemeldet"));

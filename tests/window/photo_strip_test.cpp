@@ -40,7 +40,7 @@ QString tip_text(const QWidget* widget) {
 // The thumbnail labels of the strip, left to right.
 QList<QLabel*> thumbnails(App& app) {
     QList<QLabel*> out;
-    for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+    for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
         if (!l->pixmap().isNull()) out << l;
     }
     std::sort(out.begin(), out.end(), [](QLabel* a, QLabel* b) {
@@ -65,7 +65,7 @@ int live_vips_images() {
 // The strip's captions, left to right.
 QList<QLabel*> captions(App& app) {
     QList<QLabel*> out;
-    for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+    for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
         if (l->pixmap().isNull()) out << l;
     }
     std::sort(out.begin(), out.end(), [](QLabel* a, QLabel* b) {
@@ -138,12 +138,12 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("5 Foto(s)"));
-        QCOMPARE(app._photo_data.size(), std::size_t{3});
-        QCOMPARE(app._photo_imgs.size(), 3);
-        QCOMPARE(app._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
-        QCOMPARE(app._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
-        QCOMPARE(app._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
+        QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
+        QCOMPARE(internals(app)._photo_imgs.size(), 3);
+        QCOMPARE(internals(app)._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
+        QCOMPARE(internals(app)._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
+        QCOMPARE(internals(app)._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
         QCOMPARE(captions(app).size(), 3);
 
         // Each cell opens its own photo, whole name in the title.
@@ -153,13 +153,13 @@ private Q_SLOTS:
             QTest::mouseClick(cells[i], Qt::LeftButton);
             PhotoViewer* viewer = open_viewer();
             QVERIFY(viewer);
-            QVERIFY(viewer->windowTitle().startsWith(app._photo_data[std::size_t(i)].file_name + " — "));
+            QVERIFY(viewer->windowTitle().startsWith(internals(app)._photo_data[std::size_t(i)].file_name + " — "));
             QVERIFY(viewer->isModal());
             viewer->close();
             QCoreApplication::processEvents();
         }
         // The scroll range covers exactly the cells.
-        QCOMPARE(app._photo_inner->width(), app._photo_inner->sizeHint().width());
+        QCOMPARE(named<QWidget>(app, "photo_inner")->width(), named<QWidget>(app, "photo_inner")->sizeHint().width());
     }
 
     // Long names are cut in the middle, so the extension stays; the tooltip has them whole.
@@ -194,7 +194,7 @@ private Q_SLOTS:
         }
 
         // The viewer of a small photo is narrow: its caption is cut the same way.
-        app._open_photo_popup(1);
+        internals(app)._open_photo_popup(1);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         auto* caption = viewer->findChild<QLabel*>(QStringLiteral("caption"));
@@ -211,12 +211,12 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(app._photo_imgs.size(), 2);
-        QCOMPARE(app._photo_imgs[0].size(), QSize(130, 65));
-        QCOMPARE(app._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
+        QCOMPARE(internals(app)._photo_imgs.size(), 2);
+        QCOMPARE(internals(app)._photo_imgs[0].size(), QSize(130, 65));
+        QCOMPARE(internals(app)._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
 
-        app._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        app._open_photo_popup(0);
+        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
+        internals(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(900, 450));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!open_viewer());
 
-        app._open_photo_popup(1);
+        internals(app)._open_photo_popup(1);
         viewer = open_viewer();
         QCOMPARE(viewer->_photo.size(), QSize(100, 50));
         QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!open_viewer());
 
         // An index past the photos does nothing.
-        app._open_photo_popup(2);
+        internals(app)._open_photo_popup(2);
         QVERIFY(!open_viewer());
     }
 
@@ -269,16 +269,16 @@ private Q_SLOTS:
         photo.save(&buffer, "PNG");
         backend->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
         auto w = signed_in();
-        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
+        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
         // The strip's caption in its 7-point font.
-        const QList<QLabel*> captions = w->app->_photo_inner->findChildren<QLabel*>();
+        const QList<QLabel*> captions = named<QWidget>(*w->app, "photo_inner")->findChildren<QLabel*>();
         const auto caption = std::find_if(captions.begin(), captions.end(),
                                           [](QLabel* l) { return l->text() == QStringLiteral("rand.png"); });
         QVERIFY(caption != captions.end());
         QVERIFY(qAbs(QFontInfo((*caption)->font()).pointSizeF() - 7.0) < 0.5);
 
-        w->app->_viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        w->app->_open_photo_popup(0);
+        internals(*w->app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
+        internals(*w->app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QTest::qWait(50);
@@ -331,25 +331,27 @@ private Q_SLOTS:
         auto w = open_window(settings);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        app._lb_proj->setCurrentRow(project == "Leer" ? 1 : 0);
-        QCOMPARE(app._lb_proj->currentItem()->text(), project);
-        QCOMPARE(app._lbl_photo_count->text(), count);
-        QVERIFY(app._photo_data.empty());
+        named<QListWidget>(app, "projects")->setCurrentRow(project == "Leer" ? 1 : 0);
+        QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), project);
+        QCOMPARE(named<QLabel>(app, "photo_count")->text(), count);
+        QVERIFY(internals(app)._photo_data.empty());
         QVERIFY(thumbnails(app).isEmpty());
         if (failure.isEmpty()) {
-            QCOMPARE(app._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+            QCOMPARE(named<QLabel>(app, "status")->text(),
+                     QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
             return;
         }
         // The failure of the same listing, as the cloud layer words it.
         QString reason;
         try {
-            auto same_token = testing_support::fixed_token_session(settings, kUid, app._session->current_id_token());
+            auto same_token =
+                testing_support::fixed_token_session(settings, kUid, internals(app)._session->current_id_token());
             cloud::list_scan_photos(same_token, "Halle 3", cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(e.what());
         }
         QVERIFY(!reason.isEmpty());
-        QCOMPARE(app._status->text(), QStringLiteral("Fehler: ") + reason);
+        QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("Fehler: ") + reason);
     }
 
     void photos_claiming_too_many_pixels_are_left_out() {
@@ -360,9 +362,9 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
         backend->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
         auto w = signed_in();
-        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
-        QCOMPARE(w->app->_photo_data[0].file_name, QStringLiteral("normal.jpg"));
+        QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(internals(*w->app)._photo_data[0].file_name, QStringLiteral("normal.jpg"));
     }
 
     void originals_beyond_the_budget_are_fetched_again() {
@@ -372,22 +374,22 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "c.jpg", c);
         auto w = signed_in();
         App& app = *w->app;
-        app._strip_budget_bytes = a.size() + b.size();
-        app._load_proj_photos(QStringLiteral("Halle 3"));
-        QCOMPARE(app._photo_data.size(), std::size_t{3});
-        QCOMPARE(app._photo_data[0].bytes, a);
-        QCOMPARE(app._photo_data[1].bytes, b);
-        QVERIFY(app._photo_data[2].bytes.empty());  // beyond the budget
+        internals(app)._strip_budget_bytes = a.size() + b.size();
+        internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
+        QCOMPARE(internals(app)._photo_data[0].bytes, a);
+        QCOMPARE(internals(app)._photo_data[1].bytes, b);
+        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // beyond the budget
         QCOMPARE(thumbnails(app).size(), 3);
 
         backend->server.clear_requests();
-        app._open_photo_popup(2);
+        internals(app)._open_photo_popup(2);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(400, 100));  // c.jpg, never enlarged
         viewer->close();
         QCoreApplication::processEvents();
-        app._open_photo_popup(0);  // kept: no request
+        internals(app)._open_photo_popup(0);  // kept: no request
         viewer = open_viewer();
         QVERIFY(viewer);
         viewer->close();
@@ -396,7 +398,7 @@ private Q_SLOTS:
         for (const json& r : backend->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
         QCOMPARE(fetched, 1);
         QCOMPARE(backend->server.requests().size(), std::size_t{1});
-        QVERIFY(app._photo_data[2].bytes.empty());  // still not kept
+        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // still not kept
     }
 
     void a_progressive_photo_above_the_bound_is_named() {
@@ -418,11 +420,11 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(app._photo_data.size(), std::size_t{1});
+        QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
         QCOMPARE(thumbnails(app).size(), 2);
         QStringList captions;
-        for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+        for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
             if (l->pixmap().isNull()) captions << l->text();
         }
         QVERIFY2(captions.contains(QStringLiteral("b_progressiv.jpg")), qPrintable(captions.join(" | ")));
@@ -451,15 +453,15 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(app._photo_imgs.size(), 1);
-        const QImage thumb = app._photo_imgs[0].toImage();
+        QCOMPARE(internals(app)._photo_imgs.size(), 1);
+        const QImage thumb = internals(app)._photo_imgs[0].toImage();
         QCOMPARE(thumb.width(), 130);
         QVERIFY(std::abs(thumb.height() - 87) <= 1);
         QVERIFY(qGray(thumb.pixel(10, 40)) < 40);
         QVERIFY(qGray(thumb.pixel(120, 40)) > 190);
 
-        app._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        app._open_photo_popup(0);
+        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
+        internals(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(900, 600));
@@ -479,19 +481,19 @@ private Q_SLOTS:
         }
         auto w = signed_in();
         for (int load = 0; load < 25; ++load) {
-            w->app->_load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(w->app->_photo_imgs.size(), 8);
-            for (int i = 0; i < 8; ++i) QCOMPARE(w->app->_photo_imgs[i].width(), 130);
-            QCOMPARE(w->app->_photo_imgs[0].height(), 65);  // 400 × 200
-            QCOMPARE(w->app->_photo_imgs[7].height(), 38);  // 680 × 200
+            internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(internals(*w->app)._photo_imgs.size(), 8);
+            for (int i = 0; i < 8; ++i) QCOMPARE(internals(*w->app)._photo_imgs[i].width(), 130);
+            QCOMPARE(internals(*w->app)._photo_imgs[0].height(), 65);  // 400 × 200
+            QCOMPARE(internals(*w->app)._photo_imgs[7].height(), 38);  // 680 × 200
         }
     }
 
     void strip_load_shows_loading_first() {
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
-        LabelTexts seen(w->app->_lbl_photo_count);
-        w->app->_load_proj_photos(QStringLiteral("Halle 3"));
+        LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
+        internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
         QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 
@@ -503,8 +505,8 @@ private Q_SLOTS:
         w->app = std::make_unique<App>(user_export::Startup{{}, settings, false, &w->dialogs});
         w->app->show();
         sign_in(*w->app, kUser, kPassword);
-        QCOMPARE(w->app->_lbl_photo_count->text(), QStringLiteral("(libvips nicht verfügbar)"));
-        QVERIFY(w->app->_photo_data.empty());
+        QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("(libvips nicht verfügbar)"));
+        QVERIFY(internals(*w->app)._photo_data.empty());
     }
 };
 

@@ -211,54 +211,55 @@ private Q_SLOTS:
                                       {"status", 400},
                                       {"body", json{{"error", {{"code", 400}, {"message", m}}}}.dump()}});
             sign_in(app, kUser, kPassword);
-            seen = of_label(app._login_err);
+            seen = of_label(named<QLabel>(app, "sign_in_message"));
             expected = QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „") + markup + QStringLiteral("“.");
         } else {
             sign_in(app, kUser, kPassword);
-            QCOMPARE(app._lb_proj->count(), 2);
+            QCOMPARE(named<QListWidget>(app, "projects")->count(), 2);
         }
         const QString target = dir.filePath(QStringLiteral("ziel"));
         QDir(target).removeRecursively();
         QVERIFY(QDir().mkpath(target));
         const auto download = [&] {
             boxes.answers.push_back(target);
-            QTest::mouseClick(app._photos_button, Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
         };
 
         switch (Place(place)) {
             case SignInLine: break;
             case ProjectList:
-                seen = {app._lb_proj->item(0)->text(), true};  // list entries know no markup
+                seen = {named<QListWidget>(app, "projects")->item(0)->text(), true};  // list entries know no markup
                 expected = name;
                 break;
             case ProjectInfo:
-                seen = of_label(app._lbl_proj_info);
+                seen = of_label(named<QLabel>(app, "project_info"));
                 expected = "1 Punkt(e)\n" + (markup + "-2025").left(10);
                 break;
             case PreviewErrorStatus:
             case PreviewErrorBox:
-                app._lb_proj->setCurrentRow(1);
-                seen = place == PreviewErrorBox ? boxes.boxes.value(QStringLiteral("Fehler")) : of_label(app._status);
+                named<QListWidget>(app, "projects")->setCurrentRow(1);
+                seen = place == PreviewErrorBox ? boxes.boxes.value(QStringLiteral("Fehler"))
+                                                : of_label(named<QLabel>(app, "status"));
                 expected = markup;
                 break;
             case SaveErrorBox: {
                 // A folder that does not exist, named with the markup.
                 boxes.answers.push_back(dir.filePath(markup + QStringLiteral("/bericht.txt")));
-                QTest::mouseClick(app._save_button, Qt::LeftButton);
+                QTest::mouseClick(named<QPushButton>(app, "save"), Qt::LeftButton);
                 seen = boxes.boxes.value(QStringLiteral("Fehler beim Speichern"));
                 expected = markup;
                 break;
             }
             case PhotoCaption:
-                for (QLabel* l : app._photo_inner->findChildren<QLabel*>()) {
+                for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
                     if (l->pixmap().isNull()) seen = of_label(l);
                 }
                 expected = photo.left(3);  // cut in the middle when too long
                 break;
             case ViewerTitle:
             case ViewerCaption: {
-                QCOMPARE(app._photo_data.size(), std::size_t{1});
-                app._open_photo_popup(0);
+                QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+                internals(app)._open_photo_popup(0);
                 user_export::PhotoViewer* viewer = open_viewer();
                 QVERIFY(viewer);
                 if (place == ViewerTitle) {
@@ -274,10 +275,10 @@ private Q_SLOTS:
                 break;
             }
             case DownloadProgress: {
-                LabelTexts texts(app._status);
+                LabelTexts texts(named<QLabel>(app, "status"));
                 download();
                 seen = {texts.all().filter(QStringLiteral("Lade Foto 1/1")).join('|'),
-                        app._status->textFormat() == Qt::PlainText};
+                        named<QLabel>(app, "status")->textFormat() == Qt::PlainText};
                 expected = "Lade Foto 1/1: " + photo;
                 break;
             }
@@ -292,7 +293,7 @@ private Q_SLOTS:
                 QVERIFY(QDir().mkpath(target + "/fotos/" + photo));
                 download();
                 seen = place == DownloadErrorBox ? boxes.boxes.value(QStringLiteral("Fehler beim Foto-Export"))
-                                                 : of_label(app._status);
+                                                 : of_label(named<QLabel>(app, "status"));
                 expected = photo;
                 break;
         }

@@ -24,7 +24,7 @@ void choose(QComboBox* combo, const QString& text) {
 }
 
 void select_row(App& app, int row) {
-    app._lb_proj->setCurrentRow(row);  // as a click does: the list reports the change
+    named<QListWidget>(app, "projects")->setCurrentRow(row);  // as a click does: the list reports the change
 }
 
 int requests_to(const json& log, const std::string& path_prefix) {
@@ -53,11 +53,13 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         sign_in(*w->app, kUser, kPassword);
         QStringList listed;
-        for (int i = 0; i < w->app->_lb_proj->count(); ++i) listed << w->app->_lb_proj->item(i)->text();
+        for (int i = 0; i < named<QListWidget>(*w->app, "projects")->count(); ++i)
+            listed << named<QListWidget>(*w->app, "projects")->item(i)->text();
         QCOMPARE(listed, (QStringList{"Alpha", "Zürich", "alpha", "beta", "Äpfel"}));
-        QCOMPARE(w->app->_lb_proj->selectedItems().size(), 1);
-        QCOMPARE(*w->app->_sel_proj, QStringLiteral("Alpha"));
-        QCOMPARE(w->app->_status->text(), QStringLiteral("5 Projekt(e)  ·  5 Kontrollpunkt(e) geladen."));
+        QCOMPARE(named<QListWidget>(*w->app, "projects")->selectedItems().size(), 1);
+        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Alpha"));
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(),
+                 QStringLiteral("5 Projekt(e)  ·  5 Kontrollpunkt(e) geladen."));
     }
 
     void project_info() {
@@ -73,11 +75,12 @@ private Q_SLOTS:
                                       "0 Punkt(e)"};
         for (int row = 0; row < expected.size(); ++row) {
             select_row(*w->app, row);
-            QCOMPARE(w->app->_lbl_proj_info->text(), expected[row]);
+            QCOMPARE(named<QLabel>(*w->app, "project_info")->text(), expected[row]);
         }
         select_row(*w->app, 1);
-        QVERIFY(w->app->_preview->toPlainText().endsWith(QStringLiteral("  (keine Punkte)\n\n") +
-                                                         QString(90, QLatin1Char('='))));
+        QVERIFY(named<user_export::PreviewView>(*w->app, "preview")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("  (keine Punkte)\n\n") + QString(90, QLatin1Char('='))));
     }
 
     void preview_per_choice_data() {
@@ -127,12 +130,12 @@ private Q_SLOTS:
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
         auto w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
-        choose(w->app->_format_choice, format);
-        choose(w->app->_unit_choice, unit);
-        choose(w->app->_id_format_choice, id);
-        QCOMPARE(w->app->_lbl_info->text(), info);
-        const QStringList lines = w->app->_preview->toPlainText().split('\n');
-        QVERIFY2(lines.contains(line), qPrintable(w->app->_preview->toPlainText()));
+        choose(named<QComboBox>(*w->app, "format"), format);
+        choose(named<QComboBox>(*w->app, "unit"), unit);
+        choose(named<QComboBox>(*w->app, "id_format"), id);
+        QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), info);
+        const QStringList lines = named<user_export::PreviewView>(*w->app, "preview")->toPlainText().split('\n');
+        QVERIFY2(lines.contains(line), qPrintable(named<user_export::PreviewView>(*w->app, "preview")->toPlainText()));
         if (format == QLatin1String("CSV")) {
             QCOMPARE(lines.first(), QStringLiteral("# Projekt: Halle 3  [gespeichert: m, export: %1, ID: %2]")
                                         .arg(unit, id == QLatin1String("ID Standard") ? "Standard" : "RC"));
@@ -144,15 +147,15 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
-        w->app->_status->setText(QStringLiteral("unverändert"));
+        named<QLabel>(*w->app, "status")->setText(QStringLiteral("unverändert"));
         backend->server.clear_requests();
-        choose(w->app->_unit_choice, QStringLiteral("mm"));
-        choose(w->app->_format_choice, QStringLiteral("CSV"));
-        choose(w->app->_id_format_choice, QStringLiteral("ID RealityCapture"));
+        choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("mm"));
+        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
+        choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID RealityCapture"));
         QCOMPARE(backend->server.requests().size(), std::size_t{0});
-        QCOMPARE(w->app->_status->text(), QStringLiteral("unverändert"));
-        QCOMPARE(w->app->_photo_data.size(), std::size_t{1});
-        QCOMPARE(w->app->_lbl_info->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("unverändert"));
+        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
 
         // A new selection, also of the same project, reloads the photo strip.
         select_row(*w->app, -1);
@@ -169,24 +172,27 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(*app._sel_proj, QStringLiteral("A"));
+        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("A"));
 
         // Tab from the control bar backwards, or a click, gives the list the focus.
-        app._format_choice->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(app._format_choice, Qt::Key_Backtab);
-        QVERIFY(app._lb_proj->hasFocus());
-        app._logout_button->setFocus(Qt::OtherFocusReason);
-        QTest::mouseClick(app._lb_proj->viewport(), Qt::LeftButton, {},
-                          app._lb_proj->visualItemRect(app._lb_proj->item(0)).center());
-        QVERIFY(app._lb_proj->hasFocus());
+        named<QComboBox>(app, "format")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(named<QComboBox>(app, "format"), Qt::Key_Backtab);
+        QVERIFY(named<QListWidget>(app, "projects")->hasFocus());
+        named<QPushButton>(app, "sign_out")->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(
+            named<QListWidget>(app, "projects")->viewport(), Qt::LeftButton, {},
+            named<QListWidget>(app, "projects")->visualItemRect(named<QListWidget>(app, "projects")->item(0)).center());
+        QVERIFY(named<QListWidget>(app, "projects")->hasFocus());
 
         // Each key runs the selection handler: the preview follows.
         const QList<QPair<Qt::Key, QString>> steps = {
             {Qt::Key_Down, "B"}, {Qt::Key_Down, "C"}, {Qt::Key_End, "D"}, {Qt::Key_Up, "C"}, {Qt::Key_Home, "A"}};
         for (const auto& [key, project] : steps) {
-            QTest::keyClick(app._lb_proj, key);
-            QCOMPARE(*app._sel_proj, project);
-            QVERIFY(app._preview->toPlainText().contains("Projekt    : " + project + "  [m]"));
+            QTest::keyClick(named<QListWidget>(app, "projects"), key);
+            QCOMPARE(*internals(app)._sel_proj, project);
+            QVERIFY(named<user_export::PreviewView>(app, "preview")
+                        ->toPlainText()
+                        .contains("Projekt    : " + project + "  [m]"));
         }
     }
 
@@ -194,22 +200,24 @@ private Q_SLOTS:
         backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
         auto w = open_window(*backend);
         sign_in(*w->app, kUser, kPassword);
-        const QString preview = w->app->_preview->toPlainText();
-        w->app->_lb_proj->clearSelection();
-        QCOMPARE(*w->app->_sel_proj, QStringLiteral("Halle 3"));
-        QCOMPARE(w->app->_preview->toPlainText(), preview);
+        const QString preview = named<user_export::PreviewView>(*w->app, "preview")->toPlainText();
+        named<QListWidget>(*w->app, "projects")->clearSelection();
+        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Halle 3"));
+        QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(), preview);
     }
 
     void user_without_projects() {
         backend->add_user(kUser, kUid, kPassword, json::array());
         auto w = open_window(*backend);
         sign_in(*w->app, kUser, kPassword);
-        QCOMPARE(w->app->_status->text(), QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
-        QCOMPARE(w->app->_lb_proj->count(), 0);
-        QVERIFY(!w->app->_sel_proj);
-        choose(w->app->_unit_choice, QStringLiteral("cm"));
-        QCOMPARE(w->app->_preview->toPlainText(), QStringLiteral("(kein Projekt ausgewählt)"));
-        QCOMPARE(w->app->_lbl_info->text(), QString());
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(),
+                 QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
+        QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
+        QVERIFY(!internals(*w->app)._sel_proj);
+        choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("cm"));
+        QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(),
+                 QStringLiteral("(kein Projekt ausgewählt)"));
+        QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), QString());
     }
 
     void failing_load_is_reported() {
@@ -217,14 +225,14 @@ private Q_SLOTS:
         backend->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
         auto w = open_window(*backend);
         sign_in(*w->app, kUser, kPassword);
-        QVERIFY(w->app->_main_frame->isVisible());
-        QVERIFY(w->app->_status->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 500")));
+        QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
+        QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 500")));
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
-        QCOMPARE(QStringLiteral("Fehler: ") + w->dialogs.shown[0].text, w->app->_status->text());
-        QCOMPARE(w->app->_lb_proj->count(), 0);
-        QVERIFY(w->app->_projects.empty());
+        QCOMPARE(QStringLiteral("Fehler: ") + w->dialogs.shown[0].text, named<QLabel>(*w->app, "status")->text());
+        QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
+        QVERIFY(internals(*w->app)._projects.empty());
     }
 
     // A 404 of the listing means no such cloud project: named, not taken for no projects.
@@ -236,12 +244,12 @@ private Q_SLOTS:
         sign_in(*w->app, kUser, kPassword);
         const QString line = QStringLiteral(
             "Dokumentenspeicher: Projekt-ID „demo-projekt“ nicht gefunden – Einstellung project_id prüfen.");
-        QCOMPARE(w->app->_status->text(), QStringLiteral("Fehler: ") + line);
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("Fehler: ") + line);
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
         QCOMPARE(w->dialogs.shown[0].text, line);
-        QCOMPARE(w->app->_lb_proj->count(), 0);
+        QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
     }
 
     void failing_export_clears_the_preview() {
@@ -252,27 +260,29 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QVERIFY(app._preview_built);
+        QVERIFY(internals(app)._preview_built);
         select_row(app, 1);
-        QCOMPARE(*app._sel_proj, QStringLiteral("Zoll"));
-        QCOMPARE(app._preview->toPlainText(), QStringLiteral("(keine Daten)"));
-        QCOMPARE(app._lbl_info->text(), QString());
-        QVERIFY2(app._status->text().startsWith(QStringLiteral("Fehler: ")) && app._status->text().contains("ft"),
-                 qPrintable(app._status->text()));
+        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Zoll"));
+        QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
+        QCOMPARE(named<QLabel>(app, "preview_info")->text(), QString());
+        QVERIFY2(named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")) &&
+                     named<QLabel>(app, "status")->text().contains("ft"),
+                 qPrintable(named<QLabel>(app, "status")->text()));
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
 
         // Saving now would write another project's text: it is refused.
         w->dialogs.clear();
-        QTest::mouseClick(app._save_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app, "save"), Qt::LeftButton);
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
 
         // Back on a good project everything works again, and the old error is gone.
         select_row(app, 0);
-        QVERIFY(app._preview_built);
-        QCOMPARE(app._lbl_info->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
-        QVERIFY2(!app._status->text().startsWith(QStringLiteral("Fehler: ")), qPrintable(app._status->text()));
+        QVERIFY(internals(app)._preview_built);
+        QCOMPARE(named<QLabel>(app, "preview_info")->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
+        QVERIFY2(!named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")),
+                 qPrintable(named<QLabel>(app, "status")->text()));
     }
 
     // A long list narrowed by a part of the name, in any case; the chosen project stays.
@@ -287,15 +297,16 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        const QString loaded = app._status->text();
+        const QString loaded = named<QLabel>(app, "status")->text();
         QCOMPARE(loaded, QStringLiteral("2000 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
-        QCOMPARE(app._proj_filter->placeholderText(), QStringLiteral("Filter…"));
+        QCOMPARE(named<QLineEdit>(app, "project_filter")->placeholderText(), QStringLiteral("Filter…"));
         select_row(app, 42);
-        const QString preview = app._preview->toPlainText();
+        const QString preview = named<user_export::PreviewView>(app, "preview")->toPlainText();
         const auto visible = [&] {
             QStringList names;
-            for (int i = 0; i < app._lb_proj->count(); ++i) {
-                if (!app._lb_proj->item(i)->isHidden()) names << app._lb_proj->item(i)->text();
+            for (int i = 0; i < named<QListWidget>(app, "projects")->count(); ++i) {
+                if (!named<QListWidget>(app, "projects")->item(i)->isHidden())
+                    names << named<QListWidget>(app, "projects")->item(i)->text();
             }
             return names;
         };
@@ -314,31 +325,31 @@ private Q_SLOTS:
         };
         backend->server.clear_requests();
         for (const Case& c : cases) {
-            app._proj_filter->clear();
-            QTest::keyClicks(app._proj_filter, c.typed);
+            named<QLineEdit>(app, "project_filter")->clear();
+            QTest::keyClicks(named<QLineEdit>(app, "project_filter"), c.typed);
             const QStringList names = visible();
             QCOMPARE(names.size(), c.shown);
             QCOMPARE(names.value(0), c.first);
-            QCOMPARE(app._status->text(), QStringLiteral("%1 von 2000 Projekt(e)").arg(c.shown));
+            QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("%1 von 2000 Projekt(e)").arg(c.shown));
             // Typing changes neither the selection nor the preview, and loads nothing.
-            QCOMPARE(*app._sel_proj, QStringLiteral("Projekt-0042"));
-            QCOMPARE(app._lb_proj->currentRow(), 42);
-            QCOMPARE(app._preview->toPlainText(), preview);
+            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Projekt-0042"));
+            QCOMPARE(named<QListWidget>(app, "projects")->currentRow(), 42);
+            QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
         }
         QVERIFY(backend->server.requests().empty());
 
         // Escape empties the field: all projects again, and the count as loaded.
-        QTest::keyClick(app._proj_filter, Qt::Key_Escape);
-        QCOMPARE(app._proj_filter->text(), QString());
+        QTest::keyClick(named<QLineEdit>(app, "project_filter"), Qt::Key_Escape);
+        QCOMPARE(named<QLineEdit>(app, "project_filter")->text(), QString());
         QCOMPARE(visible().size(), 2000);
-        QCOMPARE(app._status->text(), loaded);
+        QCOMPARE(named<QLabel>(app, "status")->text(), loaded);
 
         // Ctrl+F puts the cursor into the field from anywhere in the window.
         app.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app));
-        app._lb_proj->setFocus();
+        named<QListWidget>(app, "projects")->setFocus();
         QTest::keyClick(&app, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(app._proj_filter->hasFocus());
+        QVERIFY(named<QLineEdit>(app, "project_filter")->hasFocus());
     }
 
     // Nothing of the project selected before stands behind the box about the new one.
@@ -352,7 +363,7 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(app._photo_data.size(), std::size_t(2));
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t(2));
 
         struct Behind {
             std::size_t photos = 99;
@@ -361,8 +372,9 @@ private Q_SLOTS:
             QString preview;
         } behind;
         w->dialogs.on_shown = [&](const user_export::testing::Shown&) {
-            behind = {app._photo_data.size(), app._photo_inner->layout()->count(), app._lbl_photo_count->text(),
-                      app._preview->toPlainText()};
+            behind = {internals(app)._photo_data.size(), named<QWidget>(app, "photo_inner")->layout()->count(),
+                      named<QLabel>(app, "photo_count")->text(),
+                      named<user_export::PreviewView>(app, "preview")->toPlainText()};
         };
         select_row(app, 1);
         QCOMPARE(w->dialogs.shown.size(), 1);
@@ -372,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(behind.count, QString());
         QCOMPARE(behind.preview, QStringLiteral("(keine Daten)"));
         // After the box the strip shows the new project's own photos: it has none.
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("Keine Fotos"));
     }
 };
 

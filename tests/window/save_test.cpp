@@ -42,7 +42,7 @@ class SaveTest : public QObject {
     std::unique_ptr<Window> w;
     QTemporaryDir dir;
 
-    void press_save() { QTest::mouseClick(w->app->_save_button, Qt::LeftButton); }
+    void press_save() { QTest::mouseClick(named<QPushButton>(*w->app, "save"), Qt::LeftButton); }
 
 private Q_SLOTS:
     void init() {
@@ -51,7 +51,7 @@ private Q_SLOTS:
                           json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object()), grid_doc()}));
         w = open_window(*backend, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
-        w->app->_status->setText(QStringLiteral("vorher"));
+        named<QLabel>(*w->app, "status")->setText(QStringLiteral("vorher"));
         w->dialogs.clear();
     }
     void cleanup() {
@@ -89,10 +89,10 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, proposed);
         QFETCH(QString, types);
-        w->app->_lb_proj->setCurrentRow(row);
-        choose(w->app->_format_choice, format);
-        choose(w->app->_unit_choice, unit);
-        choose(w->app->_id_format_choice, id);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(row);
+        choose(named<QComboBox>(*w->app, "format"), format);
+        choose(named<QComboBox>(*w->app, "unit"), unit);
+        choose(named<QComboBox>(*w->app, "id_format"), id);
         w->dialogs.clear();
         press_save();  // cancelled: no answer scripted
         QCOMPARE(w->dialogs.shown.size(), 1);
@@ -100,40 +100,40 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Datei speichern"));
         QCOMPARE(w->dialogs.shown[0].text, proposed);
         QCOMPARE(w->dialogs.shown[0].extra, types);
-        QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("vorher"));
     }
 
     void saved_file_is_the_preview_without_a_final_line_end() {
-        w->app->_lb_proj->setCurrentRow(1);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
         for (const QString& format : {QStringLiteral("Human Readable"), QStringLiteral("CSV")}) {
-            choose(w->app->_format_choice, format);
+            choose(named<QComboBox>(*w->app, "format"), format);
             const QString path = dir.filePath(QStringLiteral("export.out"));
             w->dialogs.answers.push_back(path);
             press_save();
             const QByteArray bytes = read_all(path);
-            QCOMPARE(bytes, w->app->_preview->toPlainText().toUtf8());
+            QCOMPARE(bytes, named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
             QVERIFY(!bytes.endsWith('\n'));
             QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
             QVERIFY(!bytes.contains('\r'));
-            QCOMPARE(w->app->_status->text(), QStringLiteral("Gespeichert: export.out"));
+            QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("Gespeichert: export.out"));
         }
         // The text report ends right after the closing rule: one line end fewer than the
         // preview has lines, each a single line feed.
-        choose(w->app->_format_choice, QStringLiteral("Human Readable"));
+        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("Human Readable"));
         w->dialogs.answers.push_back(dir.filePath(QStringLiteral("bericht.txt")));
         press_save();
         const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
         QVERIFY(report.endsWith(QByteArray(90, '=')));
-        QCOMPARE(report.count('\n'), qsizetype(w->app->_preview->lineCount() - 1));
+        QCOMPARE(report.count('\n'), qsizetype(named<user_export::PreviewView>(*w->app, "preview")->lineCount() - 1));
         // UTF-8 without a byte-order mark: the em dash as its three bytes.
         QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
     }
 
     void saved_csv_keeps_every_digit_of_grid_coordinates() {
-        w->app->_lb_proj->setCurrentRow(2);
-        choose(w->app->_format_choice, QStringLiteral("CSV"));
-        choose(w->app->_unit_choice, QStringLiteral("m"));
-        choose(w->app->_id_format_choice, QStringLiteral("ID Standard"));
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(2);
+        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
+        choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("m"));
+        choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID Standard"));
         const QString path = dir.filePath(QStringLiteral("landesnetz.csv"));
         w->dialogs.answers.push_back(path);
         press_save();
@@ -143,7 +143,7 @@ private Q_SLOTS:
     }
 
     void no_project_or_no_preview_is_refused() {
-        w->app->_sel_proj.reset();
+        internals(*w->app)._sel_proj.reset();
         press_save();
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
@@ -152,7 +152,7 @@ private Q_SLOTS:
     }
 
     void failing_write_is_reported_and_keeps_the_old_file() {
-        w->app->_lb_proj->setCurrentRow(1);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
         // A folder cannot be replaced by a file.
         const QString taken = dir.filePath(QStringLiteral("ordner.txt"));
         QDir().mkpath(taken);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown.last().text,
                  QDir::toNativeSeparators(taken) +
                      " konnte nicht gespeichert werden: An dieser Stelle liegt ein Ordner");
-        QCOMPARE(w->app->_status->text(), QStringLiteral("vorher"));
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("vorher"));
 
         // A missing folder: nothing is created, the message names the path.
         const QString nowhere = dir.filePath(QStringLiteral("fehlt/export.txt"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void a_link_at_the_chosen_path_is_replaced() {
         QFETCH(QString, points_to);
-        w->app->_lb_proj->setCurrentRow(1);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
         QDir().mkpath(dir.filePath(QStringLiteral("draussen")));
         QFile outside(dir.filePath(QStringLiteral("draussen/liste.txt")));
         QVERIFY(outside.open(QIODevice::WriteOnly));
@@ -198,23 +198,23 @@ private Q_SLOTS:
         press_save();
         // The export is a file of its own; nothing was written through the link.
         QVERIFY(!QFileInfo(path).isSymLink());
-        QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());
+        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
         QCOMPARE(read_all(dir.filePath(QStringLiteral("draussen/liste.txt"))), QByteArray("bleibt"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("draussen/fehlt.txt"))));
         QFile::remove(path);
     }
 
     void saving_twice_overwrites() {
-        w->app->_lb_proj->setCurrentRow(1);
+        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
         const QString path = dir.filePath(QStringLiteral("zweimal.csv"));
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        choose(w->app->_format_choice, QStringLiteral("CSV"));
+        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
         w->dialogs.answers.push_back(path);
         press_save();
-        QCOMPARE(read_all(path), w->app->_preview->toPlainText().toUtf8());
+        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
     }
 
     // The first dialog of a session opens in the documents folder, not where the program
@@ -233,7 +233,7 @@ private Q_SLOTS:
         w->dialogs.answers.push_back(one + QStringLiteral("/a.txt"));
         press_save();
         w->dialogs.answers.push_back(two);
-        QTest::mouseClick(w->app->_photos_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*w->app, "photos"), Qt::LeftButton);
         press_save();
 
         QStringList opened;

@@ -22,9 +22,9 @@ const QString kExpired = QStringLiteral("Sitzung abgelaufen \u2013 bitte neu anm
 void wait_past_expiry() { QTest::qWait(kLifetimeSeconds * 1000 + 200); }
 
 void choose_row(user_export::App& app, const QString& project) {
-    const auto found = app._lb_proj->findItems(project, Qt::MatchExactly);
+    const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(project));
-    app._lb_proj->setCurrentItem(found.first());
+    named<QListWidget>(app, "projects")->setCurrentItem(found.first());
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ class SessionRenewalTest : public QObject {
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : app()._photo_data) names << p.file_name;
+        for (const auto& p : internals(app())._photo_data) names << p.file_name;
         return names;
     }
 
     void sign_in_and_wait_past_expiry() {
         sign_in(app(), kUser, kPassword);
-        QVERIFY(app()._main_frame->isVisible());
+        QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         backend->server.clear_requests();
         wait_past_expiry();
@@ -86,7 +86,7 @@ private Q_SLOTS:
     void strip_load_after_expiry_renews_once() {
         sign_in_and_wait_past_expiry();
         reload_strip();
-        QCOMPARE(app()._lbl_photo_count->text(), QStringLiteral("2 Foto(s)"));
+        QCOMPARE(named<QLabel>(app(), "photo_count")->text(), QStringLiteral("2 Foto(s)"));
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         QCOMPARE(renewals().size(), 1);
     }
@@ -94,9 +94,9 @@ private Q_SLOTS:
     void download_after_expiry_renews_once() {
         sign_in_and_wait_past_expiry();
         w->dialogs.answers.push_back(dir.path());
-        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
         const QString fotos = QDir::toNativeSeparators(dir.filePath(QStringLiteral("fotos")));
-        QCOMPARE(app()._status->text(), "2 Foto(s) gespeichert in: " + fotos);
+        QCOMPARE(named<QLabel>(app(), "status")->text(), "2 Foto(s) gespeichert in: " + fotos);
         QCOMPARE(read_all(dir.filePath(QStringLiteral("fotos/b.jpg"))), QByteArray::fromStdString(jpeg(200, 150, 2)));
         QCOMPARE(renewals().size(), 1);
     }
@@ -105,12 +105,13 @@ private Q_SLOTS:
     void second_sign_in_renews_with_its_own_refresh_token() {
         sign_in_and_wait_past_expiry();
         reload_strip();
-        QTest::mouseClick(app()._logout_button, Qt::LeftButton);
-        QVERIFY(!app()._session);
+        QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
+        QVERIFY(!internals(app())._session);
 
         backend->server.clear_requests();
         sign_in(app(), kUser, kPassword);
-        QCOMPARE(app()._status->text(), QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+        QCOMPARE(named<QLabel>(app(), "status")->text(),
+                 QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         QVERIFY(renewals().isEmpty());  // a fresh sign-in needs none
 
@@ -120,7 +121,7 @@ private Q_SLOTS:
         const QStringList second = renewals();
         QCOMPARE(second.size(), 1);
         backend->server.clear_requests();
-        QTest::mouseClick(app()._logout_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
         sign_in(app(), kUser, kPassword);
         wait_past_expiry();
         reload_strip();
@@ -135,16 +136,16 @@ private Q_SLOTS:
         backend->server.set_disabled(email_of(kUser), true);
 
         reload_strip();
-        QCOMPARE(app()._status->text(), kExpired);
-        QVERIFY2(app()._lbl_photo_count->text() != QStringLiteral("Keine Fotos"),
-                 qPrintable(app()._lbl_photo_count->text()));
-        QVERIFY(app()._photo_data.empty());
+        QCOMPARE(named<QLabel>(app(), "status")->text(), kExpired);
+        QVERIFY2(named<QLabel>(app(), "photo_count")->text() != QStringLiteral("Keine Fotos"),
+                 qPrintable(named<QLabel>(app(), "photo_count")->text()));
+        QVERIFY(internals(app())._photo_data.empty());
 
         w->dialogs.clear();
-        app()._status->clear();
+        named<QLabel>(app(), "status")->clear();
         w->dialogs.answers.push_back(dir.path());
-        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
-        QCOMPARE(app()._status->text(), kExpired);
+        QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
+        QCOMPARE(named<QLabel>(app(), "status")->text(), kExpired);
         QCOMPARE(w->dialogs.shown.size(), 2);  // the folder chooser, then the box
         QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Foto-Export"));

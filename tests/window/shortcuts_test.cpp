@@ -53,7 +53,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         App& app = *w->app;
         const auto effect = [&] {
-            if (action == QLatin1String("reload")) return QStringLiteral("reload %1").arg(app._lb_proj->count());
+            if (action == QLatin1String("reload"))
+                return QStringLiteral("reload %1").arg(named<QListWidget>(app, "projects")->count());
             QStringList kinds;
             for (const auto& shown : w->dialogs.shown) kinds << shown.kind;
             return kinds.join(QLatin1Char(' '));
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(effect(), before);
 
         sign_in(app, kUser, kPassword);
-        app._lb_proj->setCurrentRow(1);
+        named<QListWidget>(app, "projects")->setCurrentRow(1);
         backend->server.set_projects(kUid, json::array({halle3_doc(), project_doc("Neu", json::object()),
                                                         project_doc("Nord", json::object())}));
         const QString signed_in = effect();
@@ -73,9 +74,9 @@ private Q_SLOTS:
         if (action == QLatin1String("reload")) {
             QCOMPARE(effect(), QStringLiteral("reload 3"));
             // Still signed in as before, still on the project chosen.
-            QCOMPARE(app._lbl_user->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
-            QCOMPARE(*app._sel_proj, QStringLiteral("Nord"));
-            QCOMPARE(app._lb_proj->currentItem()->text(), QStringLiteral("Nord"));
+            QCOMPARE(named<QLabel>(app, "signed_in_as")->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
+            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Nord"));
+            QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), QStringLiteral("Nord"));
         } else {
             QCOMPARE(effect(), QStringList({signed_in, action}).join(QLatin1Char(' ')).trimmed());
         }
@@ -85,16 +86,16 @@ private Q_SLOTS:
     void disabled_button_takes_no_key() {
         sign_in(*w->app, kUser, kPassword);
         w->dialogs.clear();
-        w->app->_save_button->setEnabled(false);
-        w->app->_photos_button->setEnabled(false);
+        named<QPushButton>(*w->app, "save")->setEnabled(false);
+        named<QPushButton>(*w->app, "photos")->setEnabled(false);
         press(QKeySequence(Qt::CTRL | Qt::Key_S));
         press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
         QVERIFY(w->dialogs.shown.isEmpty());
     }
 
     void tooltips_name_the_keys() {
-        QVERIFY(w->app->_save_button->toolTip().contains(QStringLiteral("(Strg+S)")));
-        QVERIFY(w->app->_photos_button->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
+        QVERIFY(named<QPushButton>(*w->app, "save")->toolTip().contains(QStringLiteral("(Strg+S)")));
+        QVERIFY(named<QPushButton>(*w->app, "photos")->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
     }
 };
 

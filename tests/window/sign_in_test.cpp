@@ -102,12 +102,12 @@ private Q_SLOTS:
         }
         auto w = open_window(*backend);
         sign_in(*w->app, user, password);
-        QCOMPARE(w->app->_login_err->text(), message);
-        QVERIFY(w->app->_login_frame->isVisible());
-        QVERIFY(!w->app->_main_frame->isVisible());
-        QVERIFY(!w->app->_session && !w->app->_uid && !w->app->_username);
-        QCOMPARE(w->app->_e_user->text(), user);
-        QCOMPARE(w->app->_e_pass->text(), password);
+        QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(), message);
+        QVERIFY(named<QFrame>(*w->app, "sign_in_card")->isVisible());
+        QVERIFY(!named<QFrame>(*w->app, "main_screen")->isVisible());
+        QVERIFY(!internals(*w->app)._session && !internals(*w->app)._uid && !internals(*w->app)._username);
+        QCOMPARE(named<QLineEdit>(*w->app, "user")->text(), user);
+        QCOMPARE(named<QLineEdit>(*w->app, "password")->text(), password);
     }
 
     // The devserver's own refusal of a wrong key, as the real service words it in English.
@@ -116,9 +116,9 @@ private Q_SLOTS:
         settings.API_KEY = "AIzaFalscherSchluessel";
         auto w = open_window(settings);
         sign_in(*w->app, kUser, kPassword);
-        QCOMPARE(w->app->_login_err->text(),
+        QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(),
                  QStringLiteral("Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen."));
-        QVERIFY(!w->app->_session);
+        QVERIFY(!internals(*w->app)._session);
     }
 
     void success_shows_the_main_screen() {
@@ -126,15 +126,40 @@ private Q_SLOTS:
         // The name as typed, blanks and capitals kept; the account is found all the same.
         const QString typed = QStringLiteral("  MessTrupp2 ");
         sign_in(*w->app, typed, QString::fromLatin1(kPassword));
-        QVERIFY(w->app->_main_frame->isVisible());
-        QVERIFY(!w->app->_login_frame->isVisible());
-        QCOMPARE(w->app->_lbl_user->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
-        QCOMPARE(*w->app->_username, typed);
-        QCOMPARE(*w->app->_uid, QString::fromLatin1(kUid));
-        QVERIFY(!w->app->_session->current_id_token().empty());
-        QCOMPARE(w->app->_status->text(), QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
+        QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
+        QVERIFY(!named<QFrame>(*w->app, "sign_in_card")->isVisible());
+        QCOMPARE(named<QLabel>(*w->app, "signed_in_as")->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
+        QCOMPARE(*internals(*w->app)._username, typed);
+        QCOMPARE(*internals(*w->app)._uid, QString::fromLatin1(kUid));
+        QVERIFY(!internals(*w->app)._session->current_id_token().empty());
+        QCOMPARE(named<QLabel>(*w->app, "status")->text(),
+                 QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
         // The report names the user as typed, not the account e-mail.
-        QVERIFY(w->app->_preview->toPlainText().contains(QStringLiteral("Kontrollziele — Benutzer:   MessTrupp2 \n")));
+        QVERIFY(named<user_export::PreviewView>(*w->app, "preview")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Kontrollziele — Benutzer:   MessTrupp2 \n")));
+    }
+
+    // Names and passwords that read like the entries' placeholders are ordinary input.
+    void placeholder_words_sign_in_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("password Passwort") << "anna"
+                                           << "Passwort";
+        QTest::newRow("user Benutzername") << "Benutzername"
+                                           << "geheim";
+    }
+    void placeholder_words_sign_in() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        backend->add_user(user.toStdString(), "uid-wortgleich", password.toStdString(),
+                          json::array({project_doc("Wortgleich", {{"unit", fs_text("m")}})}));
+        auto w = open_window(*backend);
+        sign_in(*w->app, user, password);
+        QVERIFY2(named<QFrame>(*w->app, "main_screen")->isVisible(),
+                 qPrintable(named<QLabel>(*w->app, "sign_in_message")->text()));
+        QCOMPARE(*internals(*w->app)._username, user);
+        QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 1);
     }
 
     void messages_shown_whole_data() {
@@ -162,14 +187,15 @@ private Q_SLOTS:
                                            {"body", b.toStdString()}});
                 sign_in(app, kUser, kPassword);
                 QCoreApplication::processEvents();
-                QLabel* line = app._login_err;
+                QLabel* line = named<QLabel>(app, "sign_in_message");
                 QVERIFY(line->text().startsWith(QStringLiteral("Fehler: ")) ||
                         line->text().startsWith(QStringLiteral("Der Anmeldedienst lehnt die Anmeldung ab: „")));
                 QCOMPARE(line->height(), line->heightForWidth(line->width()));
                 QCOMPARE(line->contentsRect().width(), 280);  // where the lines wrap
                 // The whole message line lies inside the card, above its border.
-                const QRect inside = app._login_frame->rect().adjusted(1, 1, -1, -1);
-                QVERIFY(inside.contains(QRect(line->mapTo(app._login_frame, QPoint(0, 0)), line->size())));
+                const QRect inside = named<QFrame>(app, "sign_in_card")->rect().adjusted(1, 1, -1, -1);
+                QVERIFY(inside.contains(QRect(line->mapTo(named<QFrame>(app, "sign_in_card"), QPoint(0, 0)),
+                                              line->size())));
                 // Its text needs no more room than the line has.
                 const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, 280, 10000),
                                                                       Qt::TextWordWrap | Qt::AlignLeft, line->text());
@@ -186,46 +212,49 @@ private Q_SLOTS:
         auto w = open_window(*backend, halle3_mapping());
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(app._photo_data.size(), std::size_t{1});
-        app._unit_choice->setCurrentIndex(2);
-        Q_EMIT app._unit_choice->activated(2);
-        app._format_choice->setCurrentIndex(1);
-        Q_EMIT app._format_choice->activated(1);
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+        named<QComboBox>(app, "unit")->setCurrentIndex(2);
+        Q_EMIT named<QComboBox>(app, "unit")->activated(2);
+        named<QComboBox>(app, "format")->setCurrentIndex(1);
+        Q_EMIT named<QComboBox>(app, "format")->activated(1);
 
-        QVERIFY(!app._lbl_proj_info->text().isEmpty() && !app._lbl_info->text().isEmpty());
-        QVERIFY(!app._lbl_photo_count->text().isEmpty() && !app._status->text().isEmpty());
-        QTest::mouseClick(app._logout_button, Qt::LeftButton);
+        QVERIFY(!named<QLabel>(app, "project_info")->text().isEmpty() &&
+                !named<QLabel>(app, "preview_info")->text().isEmpty());
+        QVERIFY(!named<QLabel>(app, "photo_count")->text().isEmpty() &&
+                !named<QLabel>(app, "status")->text().isEmpty());
+        QTest::mouseClick(named<QPushButton>(app, "sign_out"), Qt::LeftButton);
         // Nothing of the first user is left to see, not even after the next sign-in shows
         // the main screen again.
-        for (QLabel* l : {app._lbl_proj_info, app._lbl_info, app._lbl_photo_count, app._status}) {
+        for (QLabel* l : {named<QLabel>(app, "project_info"), named<QLabel>(app, "preview_info"),
+                          named<QLabel>(app, "photo_count"), named<QLabel>(app, "status")}) {
             QCOMPARE(l->text(), QString());
         }
-        QVERIFY(app._login_frame->isVisible());
-        QVERIFY(!app._main_frame->isVisible());
-        QVERIFY(!app._session && !app._uid && !app._username && !app._sel_proj);
-        QVERIFY(app._projects.empty());
-        QCOMPARE(app._lb_proj->count(), 0);
-        QCOMPARE(app._preview->toPlainText(), QStringLiteral("(keine Daten)"));
-        QVERIFY(app._photo_imgs.isEmpty());
-        QCOMPARE(app._photo_inner->findChildren<QLabel*>().size(), 0);
-        QCOMPARE(app._e_user->text(), QString::fromLatin1(kUser));
-        QCOMPARE(app._e_pass->text(), QStringLiteral("Passwort"));
-        QCOMPARE(app._e_pass->echoMode(), QLineEdit::Normal);
-        QVERIFY(app._ph_pass_active);
-        QCOMPARE(app._login_err->text(), QString());  // not the "Bitte warten…" of the sign-in
-        QTest::mouseClick(app._login_button, Qt::LeftButton);
-        QCOMPARE(app._login_err->text(), QStringLiteral("Bitte Passwort eingeben."));
+        QVERIFY(named<QFrame>(app, "sign_in_card")->isVisible());
+        QVERIFY(!named<QFrame>(app, "main_screen")->isVisible());
+        QVERIFY(!internals(app)._session && !internals(app)._uid && !internals(app)._username &&
+                !internals(app)._sel_proj);
+        QVERIFY(internals(app)._projects.empty());
+        QCOMPARE(named<QListWidget>(app, "projects")->count(), 0);
+        QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
+        QVERIFY(internals(app)._photo_imgs.isEmpty());
+        QCOMPARE(named<QWidget>(app, "photo_inner")->findChildren<QLabel*>().size(), 0);
+        QCOMPARE(named<QLineEdit>(app, "user")->text(), QString::fromLatin1(kUser));
+        QCOMPARE(named<QLineEdit>(app, "password")->text(), QString());
+        QCOMPARE(named<QLineEdit>(app, "password")->echoMode(), QLineEdit::Password);
+        QCOMPARE(named<QLabel>(app, "sign_in_message")->text(), QString());  // not the "Bitte warten…" of the sign-in
+        QTest::mouseClick(named<QPushButton>(app, "sign_in"), Qt::LeftButton);
+        QCOMPARE(named<QLabel>(app, "sign_in_message")->text(), QStringLiteral("Bitte Passwort eingeben."));
 
         sign_in(app, QStringLiteral("zweiter"), QStringLiteral("pw2"));
-        QVERIFY(app._main_frame->isVisible());
-        QCOMPARE(app._lb_proj->count(), 1);
-        QCOMPARE(app._lb_proj->item(0)->text(), QStringLiteral("Nur Zweiter"));
-        QVERIFY(app._photo_data.empty());
-        QCOMPARE(app._lbl_photo_count->text(), QStringLiteral("Keine Fotos"));
+        QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
+        QCOMPARE(named<QListWidget>(app, "projects")->count(), 1);
+        QCOMPARE(named<QListWidget>(app, "projects")->item(0)->text(), QStringLiteral("Nur Zweiter"));
+        QVERIFY(internals(app)._photo_data.empty());
+        QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("Keine Fotos"));
         // The choices made before sign-out still apply.
-        QCOMPARE(app._unit_choice->currentText(), QStringLiteral("mm"));
-        QCOMPARE(app._format_choice->currentText(), QStringLiteral("CSV"));
-        QCOMPARE(app._lbl_info->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: Std"));
+        QCOMPARE(named<QComboBox>(app, "unit")->currentText(), QStringLiteral("mm"));
+        QCOMPARE(named<QComboBox>(app, "format")->currentText(), QStringLiteral("CSV"));
+        QCOMPARE(named<QLabel>(app, "preview_info")->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: Std"));
     }
 
 private:

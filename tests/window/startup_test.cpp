@@ -11,8 +11,12 @@
 
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 using namespace user_export;
+using testing_support::internals;
+using testing_support::named;
 
 namespace {
 
@@ -48,14 +52,14 @@ private Q_SLOTS:
         auto app = make_app();
         QCOMPARE(app->windowTitle(), QStringLiteral("Kontrollziele — Benutzer Export"));
         QCOMPARE(app->minimumSize(), QSize(800, 580));
-        QVERIFY(app->_login_frame->isVisible());
-        QVERIFY(!app->_main_frame->isVisible());
-        QCOMPARE(app->_login_frame->width(), 340);
+        QVERIFY(named<QFrame>(*app, "sign_in_card")->isVisible());
+        QVERIFY(!named<QFrame>(*app, "main_screen")->isVisible());
+        QCOMPARE(named<QFrame>(*app, "sign_in_card")->width(), 340);
 
         for (const QSize size : {QSize(1100, 740), QSize(900, 600), QSize(1500, 1000)}) {
             app->resize(size);
             QCoreApplication::processEvents();
-            const QRect card = app->_login_frame->geometry();
+            const QRect card = named<QFrame>(*app, "sign_in_card")->geometry();
             const QWidget* root = app->centralWidget();
             QVERIFY2(qAbs(card.center().x() - root->width() / 2) <= 1, "card not centred horizontally");
             QVERIFY2(qAbs(card.center().y() - root->height() / 2) <= 1, "card not centred vertically");
@@ -68,73 +72,62 @@ private Q_SLOTS:
 
     void id_format_follows_mapping() {
         auto without = make_app();
-        QVERIFY(!without->_id_format_choice->isEnabled());
-        QCOMPARE(without->_id_format_choice->currentText(), QStringLiteral("ID Standard"));
+        QVERIFY(!named<QComboBox>(*without, "id_format")->isEnabled());
+        QCOMPARE(named<QComboBox>(*without, "id_format")->currentText(), QStringLiteral("ID Standard"));
 
         auto with = make_app({{131, "36h11:01A"}});
-        QVERIFY(with->_id_format_choice->isEnabled());
-        QCOMPARE(with->_id_format_choice->currentText(), QStringLiteral("ID Standard"));
-        QCOMPARE(with->_format_choice->currentText(), QStringLiteral("Human Readable"));
-        QCOMPARE(with->_unit_choice->currentText(), QStringLiteral("m"));
+        QVERIFY(named<QComboBox>(*with, "id_format")->isEnabled());
+        QCOMPARE(named<QComboBox>(*with, "id_format")->currentText(), QStringLiteral("ID Standard"));
+        QCOMPARE(named<QComboBox>(*with, "format")->currentText(), QStringLiteral("Human Readable"));
+        QCOMPARE(named<QComboBox>(*with, "unit")->currentText(), QStringLiteral("m"));
     }
 
     void placeholders_and_masking() {
         auto app = make_app();
-        QCOMPARE(app->_e_user->text(), QStringLiteral("Benutzername"));
-        QCOMPARE(app->_e_pass->text(), QStringLiteral("Passwort"));
-        QCOMPARE(app->_e_pass->echoMode(), QLineEdit::Normal);
-        QVERIFY(app->_ph_pass_active);
+        // The placeholders are drawn, never the entries' text.
+        QCOMPARE(named<QLineEdit>(*app, "user")->placeholderText(), QStringLiteral("Benutzername"));
+        QCOMPARE(named<QLineEdit>(*app, "password")->placeholderText(), QStringLiteral("Passwort"));
+        QCOMPARE(named<QLineEdit>(*app, "user")->text(), QString());
+        QCOMPARE(named<QLineEdit>(*app, "password")->text(), QString());
+        QCOMPARE(named<QLineEdit>(*app, "user")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(named<QLineEdit>(*app, "password")->echoMode(), QLineEdit::Password);
 
-        // Focus into the user entry empties it; typing stays unmasked.
-        app->_e_user->setFocus();
+        named<QLineEdit>(*app, "user")->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(app->_e_user->text(), QString());
-        QTest::keyClicks(app->_e_user, "Team Nord");
-        // Return moves on to the password entry, which drops its placeholder and masks.
-        QTest::keyClick(app->_e_user, Qt::Key_Return);
+        QTest::keyClicks(named<QLineEdit>(*app, "user"), "Team Nord");
+        // Return moves on to the password entry, which masks what is typed.
+        QTest::keyClick(named<QLineEdit>(*app, "user"), Qt::Key_Return);
         QCoreApplication::processEvents();
-        QVERIFY(app->_e_pass->hasFocus());
-        QCOMPARE(app->_e_pass->text(), QString());
-        QCOMPARE(app->_e_pass->echoMode(), QLineEdit::Password);
-        QVERIFY(!app->_ph_pass_active);
-        QCOMPARE(app->_e_user->text(), QStringLiteral("Team Nord"));
+        QVERIFY(named<QLineEdit>(*app, "password")->hasFocus());
+        QTest::keyClicks(named<QLineEdit>(*app, "password"), "geheim");
+        QCOMPARE(named<QLineEdit>(*app, "password")->text(), QStringLiteral("geheim"));
+        QCOMPARE(named<QLineEdit>(*app, "password")->displayText(), QStringLiteral("******"));
+        QCOMPARE(named<QLineEdit>(*app, "user")->text(), QStringLiteral("Team Nord"));
 
-        // Leaving the empty password entry brings "Passwort" back in plain text.
-        app->_e_user->setFocus();
+        // Leaving the entries changes nothing of what was typed, nor of the masking.
+        named<QLineEdit>(*app, "user")->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(app->_e_pass->text(), QStringLiteral("Passwort"));
-        QCOMPARE(app->_e_pass->echoMode(), QLineEdit::Normal);
-        QVERIFY(app->_ph_pass_active);
-
-        // Leaving a filled entry keeps what was typed.
-        app->_e_pass->setFocus();
+        QCOMPARE(named<QLineEdit>(*app, "password")->text(), QStringLiteral("geheim"));
+        QCOMPARE(named<QLineEdit>(*app, "password")->echoMode(), QLineEdit::Password);
+        named<QLineEdit>(*app, "password")->clear();
+        named<QLineEdit>(*app, "password")->setFocus();
         QCoreApplication::processEvents();
-        QTest::keyClicks(app->_e_pass, "geheim");
-        app->_e_user->setFocus();
+        named<QLineEdit>(*app, "user")->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(app->_e_pass->text(), QStringLiteral("geheim"));
-        QCOMPARE(app->_e_pass->echoMode(), QLineEdit::Password);
-
-        // An emptied user entry gets its placeholder back when left.
-        app->_e_user->clear();
-        app->_e_pass->setFocus();
-        QCoreApplication::processEvents();
-        QCOMPARE(app->_e_user->text(), QStringLiteral("Benutzername"));
+        QCOMPARE(named<QLineEdit>(*app, "password")->text(), QString());
+        QCOMPARE(named<QLineEdit>(*app, "password")->echoMode(), QLineEdit::Password);
     }
 
     void checks_before_sending_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both placeholders") << "Benutzername"
-                                           << "Passwort"
-                                           << "Bitte Benutzername eingeben.";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Bitte Benutzername eingeben.";
         QTest::newRow("empty user") << ""
                                     << "geheim"
                                     << "Bitte Benutzername eingeben.";
-        QTest::newRow("password placeholder") << "anna"
-                                              << "Passwort"
-                                              << "Bitte Passwort eingeben.";
         QTest::newRow("empty password") << "anna"
                                         << ""
                                         << "Bitte Passwort eingeben.";
@@ -144,38 +137,39 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, message);
         auto app = make_app();
-        app->_e_user->setText(user);
-        app->_e_pass->setText(password);
-        QTest::mouseClick(app->_login_button, Qt::LeftButton);
-        QCOMPARE(app->_login_err->text(), message);
-        QVERIFY(app->_login_frame->isVisible());
-        QVERIFY(!app->_session && !app->_uid && !app->_username);
+        named<QLineEdit>(*app, "user")->setText(user);
+        named<QLineEdit>(*app, "password")->setText(password);
+        QTest::mouseClick(named<QPushButton>(*app, "sign_in"), Qt::LeftButton);
+        QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), message);
+        QVERIFY(named<QFrame>(*app, "sign_in_card")->isVisible());
+        QVERIFY(!internals(*app)._session && !internals(*app)._uid && !internals(*app)._username);
     }
 
     void return_in_password_signs_in() {
         auto app = make_app();
-        app->_e_user->setText(QStringLiteral("anna"));
-        app->_e_pass->setFocus();
+        named<QLineEdit>(*app, "user")->setText(QStringLiteral("anna"));
+        named<QLineEdit>(*app, "password")->setFocus();
         QCoreApplication::processEvents();
-        QTest::keyClick(app->_e_pass, Qt::Key_Return);
-        QCOMPARE(app->_login_err->text(), QStringLiteral("Bitte Passwort eingeben."));
+        QTest::keyClick(named<QLineEdit>(*app, "password"), Qt::Key_Return);
+        QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), QStringLiteral("Bitte Passwort eingeben."));
     }
 
     void refused_connection_is_a_connection_error() {
         auto app = make_app();
-        app->_e_user->setText(QStringLiteral("anna"));
-        app->_e_pass->setText(QStringLiteral("geheim"));
-        QTest::mouseClick(app->_login_button, Qt::LeftButton);
-        QVERIFY2(app->_login_err->text().startsWith(QStringLiteral("Verbindungsfehler: ")),
-                 qPrintable(app->_login_err->text()));
-        QVERIFY(app->_login_frame->isVisible());
-        QCOMPARE(app->_e_pass->text(), QStringLiteral("geheim"));
+        named<QLineEdit>(*app, "user")->setText(QStringLiteral("anna"));
+        named<QLineEdit>(*app, "password")->setText(QStringLiteral("geheim"));
+        QTest::mouseClick(named<QPushButton>(*app, "sign_in"), Qt::LeftButton);
+        QVERIFY2(named<QLabel>(*app, "sign_in_message")->text().startsWith(QStringLiteral("Verbindungsfehler: ")),
+                 qPrintable(named<QLabel>(*app, "sign_in_message")->text()));
+        QVERIFY(named<QFrame>(*app, "sign_in_card")->isVisible());
+        QCOMPARE(named<QLineEdit>(*app, "password")->text(), QStringLiteral("geheim"));
         // A message of several lines is shown whole: the card grows with it.
         QCoreApplication::processEvents();
-        QLabel* line = app->_login_err;
+        QLabel* line = named<QLabel>(*app, "sign_in_message");
         QVERIFY(line->heightForWidth(line->width()) > line->fontMetrics().height());
         QVERIFY(line->height() >= line->heightForWidth(line->width()));
-        QVERIFY(line->mapTo(app->_login_frame, QPoint(0, line->height())).y() <= app->_login_frame->height());
+        QVERIFY(line->mapTo(named<QFrame>(*app, "sign_in_card"), QPoint(0, line->height())).y() <=
+                named<QFrame>(*app, "sign_in_card")->height());
     }
 
     void incomplete_settings_send_nothing() {
@@ -183,12 +177,12 @@ private Q_SLOTS:
         missing.path = QStringLiteral("/opt/ue/user_export.ini");
         missing.problem = QStringLiteral("Einstellungen fehlen (bucket) in [cloud] von /opt/ue/user_export.ini");
         auto app = make_app({}, missing);
-        QCOMPARE(app->_login_err->text(), missing.problem);
-        app->_e_user->setText(QStringLiteral("anna"));
-        app->_e_pass->setText(QStringLiteral("geheim"));
-        QTest::mouseClick(app->_login_button, Qt::LeftButton);
-        QCOMPARE(app->_login_err->text(), missing.problem);
-        QVERIFY(!app->_session);
+        QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), missing.problem);
+        named<QLineEdit>(*app, "user")->setText(QStringLiteral("anna"));
+        named<QLineEdit>(*app, "password")->setText(QStringLiteral("geheim"));
+        QTest::mouseClick(named<QPushButton>(*app, "sign_in"), Qt::LeftButton);
+        QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), missing.problem);
+        QVERIFY(!internals(*app)._session);
     }
 
     // The first start after installing: the card names the file it looked for and the
@@ -202,12 +196,13 @@ private Q_SLOTS:
         example.close();
         const QString settings_path = installed.filePath(QStringLiteral("user_export.ini"));
         auto app = make_app({}, load_settings(settings_path, template_path));
-        QCOMPARE(app->_login_err->text(),
+        QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(),
                  QStringLiteral("Einstellungsdatei nicht gefunden: %1\nVorlage: %2").arg(settings_path, template_path));
         QCoreApplication::processEvents();
-        QLabel* line = app->_login_err;
+        QLabel* line = named<QLabel>(*app, "sign_in_message");
         QVERIFY(line->height() >= line->heightForWidth(line->width()));
-        QVERIFY(line->mapTo(app->_login_frame, QPoint(0, line->height())).y() <= app->_login_frame->height());
+        QVERIFY(line->mapTo(named<QFrame>(*app, "sign_in_card"), QPoint(0, line->height())).y() <=
+                named<QFrame>(*app, "sign_in_card")->height());
     }
 };
 

@@ -59,7 +59,7 @@ protected:
 private:
     void tick() {
         ++ticks;
-        statuses << app_._status->text();
+        statuses << named<QLabel>(app_, "status")->text();
         if (ticks == 2) {
             app_.resize(1000, 700);
         } else if (ticks == 4) {
@@ -115,16 +115,17 @@ private Q_SLOTS:
         const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", 2000}};
         if (download) {
             sign_in(app, kUser, kPassword);
-            QCOMPARE(app._photo_data.size(), std::size_t{3});
+            QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
             backend->server.add_fault(fault);
             w->dialogs.answers.push_back(dir.filePath(QStringLiteral("ziel")));
         } else {
             backend->server.add_fault(fault);
         }
 
-        Watch watch(app, download || stalled != "^/v1/accounts" ? app._logout_button : app._login_button);
+        Watch watch(app, download || stalled != "^/v1/accounts" ? named<QPushButton>(app, "sign_out")
+                                                                : named<QPushButton>(app, "sign_in"));
         if (download) {
-            QTest::mouseClick(app._photos_button, Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
         } else {
             sign_in(app, kUser, kPassword);
         }
@@ -132,8 +133,8 @@ private Q_SLOTS:
         qInfo("%d ticks, %d paints, slowest repaint %lld ms", watch.ticks_after, watch.paints, watch.slowest);
 
         // The handler got through as without a stall.
-        QVERIFY(app._main_frame->isVisible());
-        QCOMPARE(app._photo_data.size(), std::size_t{3});
+        QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
+        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
         if (download) {
             QCOMPARE(QDir(dir.filePath(QStringLiteral("ziel/fotos"))).entryList(QDir::Files).size(), 3);
         }
@@ -144,7 +145,7 @@ private Q_SLOTS:
         // The click made meanwhile never arrived, not even afterwards.
         QVERIFY(watch.clicked_during_wait);
         QCOMPARE(watch.clicked, 0);
-        QVERIFY(app._session != nullptr);
+        QVERIFY(internals(app)._session != nullptr);
         if (stalled.contains("b\\.jpg") && download) {
             // The progress named the photo being fetched while it was fetched.
             QVERIFY2(watch.statuses.count(QStringLiteral("Lade Foto 2/3: b.jpg")) >= 10,

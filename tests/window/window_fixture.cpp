@@ -73,9 +73,9 @@ std::unique_ptr<Window> open_window(cloud::CloudSettings cloud_settings, shared:
 }
 
 void sign_in(user_export::App& app, const QString& user, const QString& password) {
-    app._e_user->setText(user);
-    app._e_pass->setText(password);
-    QTest::mouseClick(app._login_button, Qt::LeftButton);
+    named<QLineEdit>(app, "user")->setText(user);
+    named<QLineEdit>(app, "password")->setText(password);
+    QTest::mouseClick(named<QPushButton>(app, "sign_in"), Qt::LeftButton);
 }
 
 LabelTexts::LabelTexts(QLabel* label) : label_(label) {

@@ -14,11 +14,15 @@
 #include "devserver_process.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window_controls.h"
+#include "window_internals.h"
 
 namespace window_testing {
 
 using json = nlohmann::ordered_json;
 using testing_support::DevServerProcess;
+using testing_support::internals;
+using testing_support::named;
 
 // Typed values as the document store sends them.
 json fs_text(const std::string& s);

@@ -27,6 +27,10 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 
+namespace testing_support {
+class WindowInternals;
+}
+
 namespace user_export {
 
 class Dialogs;
@@ -60,8 +64,15 @@ public:
     explicit App(Startup startup, QWidget* parent = nullptr);
     ~App() override;
 
-    // The handlers, state and widgets below are public because the window tests and the
-    // benchmarks drive and read them; the rest of the window is private.
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Tests find the controls by their object names, as a user finds them by sight; what no
+    // control shows (the signed-in state, the loaded photos) and the few settings a test
+    // makes small are read and set through this one friend of the test support.
+    friend class ::testing_support::WindowInternals;
+
     void _load_proj_photos(const QString& proj_name);
     void _open_photo_popup(int index);
     std::optional<std::string> _fetch_photo_again(int index);
@@ -78,7 +89,6 @@ public:
     QList<QPixmap> _photo_imgs;
     std::vector<PhotoEntry> _photo_data;
     std::size_t _strip_budget_bytes = kStripBudgetBytes;  // tests make it small
-    bool _ph_pass_active = true;
     // The screen area the photo viewer keeps within; none: the window's screen's.
     std::optional<QRect> _viewer_area;
     // False while the preview does not show an export of the current selection and choices.
@@ -110,14 +120,8 @@ public:
     // "Abbrechen" beside the status line, shown while a wait lasts longer than a second.
     QPushButton* _cancel_button = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // The handlers the window's controls call, in the order of the window's operations.
     void _build_ui();
-    void _clear_ph(QLineEdit* entry, const QString& placeholder);
-    void _restore_ph(QLineEdit* entry, const QString& placeholder);
     void _on_proj_select();
     void _login();
     void _logout();

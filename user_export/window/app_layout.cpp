@@ -35,12 +35,12 @@ const QString kUserPlaceholder = QStringLiteral("Benutzername");
 const QString kPassPlaceholder = QStringLiteral("Passwort");
 
 // A frame in `background` with a 1-pixel border in BORDER, stacking its content
-// inside the border.
-QFrame* bordered_frame(QWidget* parent, const QString& background) {
+// inside the border. Its name selects it alone, not the frames inside it.
+QFrame* bordered_frame(QWidget* parent, const QString& background, const QString& name = QStringLiteral("bordered")) {
     auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("bordered"));
+    frame->setObjectName(name);
     frame->setStyleSheet(
-        QStringLiteral("QFrame#bordered { background-color: %1; border: 1px solid %2; }").arg(background, BORDER));
+        QStringLiteral("QFrame#%3 { background-color: %1; border: 1px solid %2; }").arg(background, BORDER, name));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -89,8 +89,12 @@ public:
     int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
 };
 
-QLineEdit* entry(QWidget* parent, const QString& placeholder) {
-    auto* e = new QLineEdit(placeholder, parent);
+// The placeholder is Qt's own: it is drawn only while the entry is empty and is never
+// its text, so a name or password that happens to read like it is taken as typed.
+QLineEdit* entry(QWidget* parent, const QString& name, const QString& placeholder) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(placeholder);
     e->setFont(UI_FONT());
     e->setFrame(false);
     return e;
@@ -142,7 +146,6 @@ void App::_build_ui() {
     root_layout->setContentsMargins(0, 0, 0, 0);
     root_layout->setSpacing(0);
 
-    _ph_pass_active = true;
     _fmt_var = QStringLiteral("Human Readable");
     _unit_var = QStringLiteral("m");
     _id_var = QStringLiteral("ID Standard");
@@ -159,12 +162,12 @@ void App::_build_ui() {
     if (_settings.settings == std::nullopt) _set_login_message(_settings.problem, LoginMessage::whole);
 
     _bind();
-    // No entry has the keyboard focus at start, so both show their placeholders.
+    // No entry has the keyboard focus at start.
     _root->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* App::_build_login_card(QWidget* parent) {
-    QFrame* card = bordered_frame(parent, BG_CARD);
+    QFrame* card = bordered_frame(parent, BG_CARD, QStringLiteral("sign_in_card"));
     QVBoxLayout* layout = column_of(card);
     layout->addWidget(stripe(card, ACCENT, 2));
 
@@ -181,17 +184,20 @@ QWidget* App::_build_login_card(QWidget* parent) {
     hint->setWordWrap(true);  // a wider fallback face must not cut it off
     col->addWidget(hint);
     col->addSpacing(14 + 3);
-    _e_user = entry(inner, kUserPlaceholder);
+    _e_user = entry(inner, QStringLiteral("user"), kUserPlaceholder);
     col->addWidget(_e_user);
     col->addSpacing(3 + 3);
-    _e_pass = entry(inner, kPassPlaceholder);
+    _e_pass = entry(inner, QStringLiteral("password"), kPassPlaceholder);
+    _e_pass->setEchoMode(QLineEdit::Password);
     col->addWidget(_e_pass);
     col->addSpacing(3 + 6);
     _login_button = new QPushButton(QStringLiteral("  Anmelden  "), inner);
+    _login_button->setObjectName(QStringLiteral("sign_in"));
     _login_button->setFont(ui_font(9, true));
     col->addWidget(_login_button);
     col->addSpacing(6);
     _login_err = new MessageLine(inner);
+    _login_err->setObjectName(QStringLiteral("sign_in_message"));
     _login_err->setTextFormat(Qt::PlainText);  // refusal codes come from the service
     _login_err->setStyleSheet(colours(BG_CARD, DANGER));
     _login_err->setFont(UI_FONT());
@@ -204,6 +210,7 @@ QWidget* App::_build_login_card(QWidget* parent) {
 
 QWidget* App::_build_main_screen(QWidget* parent) {
     auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("main_screen"));
     paint(frame, BG_BASE);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,9 +239,11 @@ QWidget* App::_build_top_bar(QWidget* parent) {
     column_of(bar)->addWidget(stripe(bar, ACCENT, 2));
     QHBoxLayout* h = add_row(bar, BG_PANEL, 14, 8);
     _lbl_user = label(bar, QString(), ACCENT, BG_PANEL, ui_font(9, true));
+    _lbl_user->setObjectName(QStringLiteral("signed_in_as"));
     h->addWidget(_lbl_user);
     h->addStretch(1);
     _logout_button = new QPushButton(QStringLiteral("Abmelden"), bar);
+    _logout_button->setObjectName(QStringLiteral("sign_out"));
     h->addWidget(_logout_button);
     return bar;
 }
@@ -261,6 +270,7 @@ QWidget* App::_build_project_panel(QWidget* parent) {
     _proj_filter->setClearButtonEnabled(false);
     list_layout->addWidget(_proj_filter);
     _lb_proj = new QListWidget(list_area);
+    _lb_proj->setObjectName(QStringLiteral("projects"));
     _lb_proj->setSelectionMode(QAbstractItemView::SingleSelection);
     _lb_proj->setFont(UI_FONT());
     _lb_proj->setFrameShape(QFrame::NoFrame);
@@ -274,6 +284,7 @@ QWidget* App::_build_project_panel(QWidget* parent) {
     col->addWidget(list_area, 1);
 
     _lbl_proj_info = label(panel, QString(), FG_SUB, BG_CARD, ui_font(8));
+    _lbl_proj_info->setObjectName(QStringLiteral("project_info"));
     _lbl_proj_info->setWordWrap(true);
     _lbl_proj_info->setContentsMargins(10, 0, 10, 8);
     _lbl_proj_info->setMaximumWidth(180 + 20);
@@ -337,10 +348,15 @@ QWidget* App::_build_control_bar(QWidget* parent) {
     _format_choice = format;
     _unit_choice = unit;
     _id_format_choice = id_format;
+    format->setObjectName(QStringLiteral("format"));
+    unit->setObjectName(QStringLiteral("unit"));
+    id_format->setObjectName(QStringLiteral("id_format"));
     _save_button = new QPushButton(QStringLiteral("Speichern…"), row);
+    _save_button->setObjectName(QStringLiteral("save"));
     _save_button->setToolTip(QStringLiteral("Vorschau als Datei speichern (Strg+S)"));
     row->add_button(_save_button, 4, 4);
     _photos_button = new QPushButton(QStringLiteral("📷 Fotos…"), row);
+    _photos_button->setObjectName(QStringLiteral("photos"));
     _photos_button->setToolTip(QStringLiteral("Alle Fotos des Projekts herunterladen (Strg+Umschalt+F)"));
     row->add_button(_photos_button, 4, 0);
     return bar;
@@ -353,6 +369,7 @@ QWidget* App::_build_preview_bar(QWidget* parent) {
     h->addWidget(label(row, QStringLiteral("VORSCHAU"), FG_SUB, BG_PANEL, ui_font(8, true)));
     h->addStretch(1);
     _lbl_info = label(row, QString(), ACCENT, BG_PANEL, UI_FONT());
+    _lbl_info->setObjectName(QStringLiteral("preview_info"));
     h->addWidget(_lbl_info);
     return bar;
 }
@@ -367,6 +384,7 @@ QWidget* App::_build_photo_strip(QWidget* parent) {
     QWidget* header = h->parentWidget();
     h->addWidget(label(header, QStringLiteral("SCAN-FOTOS"), FG_LABEL, BG_PANEL, ui_font(8, true)));
     _lbl_photo_count = label(header, QString(), FG_SUB, BG_PANEL, UI_FONT());
+    _lbl_photo_count->setObjectName(QStringLiteral("photo_count"));
     _lbl_photo_count->setContentsMargins(8, 0, 8, 0);
     h->addWidget(_lbl_photo_count);
     h->addStretch(1);
@@ -400,12 +418,14 @@ QWidget* App::_build_photo_strip(QWidget* parent) {
 QWidget* App::_build_status_bar(QWidget* parent) {
     QFrame* bar = bordered_frame(parent, BG_PANEL);
     _status = label(bar, QString(), FG_SUB, BG_PANEL, UI_FONT());
+    _status->setObjectName(QStringLiteral("status"));
     _status->setContentsMargins(14, 4, 14, 4);
     _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 8, 0);
     row->addWidget(_status, 1);
     _cancel_button = new QPushButton(QStringLiteral("Abbrechen"), bar);
+    _cancel_button->setObjectName(QStringLiteral("cancel"));
     _cancel_button->hide();
     row->addWidget(_cancel_button);
     column_of(bar)->addLayout(row);
@@ -415,8 +435,6 @@ QWidget* App::_build_status_bar(QWidget* parent) {
 void App::_bind() {
     connect(_cancel_button, &QPushButton::clicked, this, [] { cloud::request_cancel(); });
     set_cancel_button(_cancel_button);
-    _e_user->installEventFilter(this);
-    _e_pass->installEventFilter(this);
     connect(_e_user, &QLineEdit::returnPressed, this, [this] { _e_pass->setFocus(Qt::OtherFocusReason); });
     connect(_e_pass, &QLineEdit::returnPressed, this, [this] { guarded("_login", [this] { _login(); }); });
     connect(_login_button, &QPushButton::clicked, this, [this] { guarded("_login", [this] { _login(); }); });
@@ -466,14 +484,6 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         _proj_filter->clear();
         return true;
-    } else if (watched == _e_user || watched == _e_pass) {
-        auto* entry = static_cast<QLineEdit*>(watched);
-        const QString& placeholder = entry == _e_user ? kUserPlaceholder : kPassPlaceholder;
-        if (event->type() == QEvent::FocusIn) {
-            guarded("_clear_ph", [&] { _clear_ph(entry, placeholder); });
-        } else if (event->type() == QEvent::FocusOut) {
-            guarded("_restore_ph", [&] { _restore_ph(entry, placeholder); });
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

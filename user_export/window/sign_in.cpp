@@ -1,4 +1,4 @@
-// Signing in and out, and the placeholders of the two entries.
+// Signing in and out.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,32 +11,14 @@
 #include "window/service_wait.h"
 
 namespace user_export {
-void App::_clear_ph(QLineEdit* entry, const QString& placeholder) {
-    if (entry->text() != placeholder) return;
-    entry->clear();
-    if (entry == _e_pass && _ph_pass_active) {
-        entry->setEchoMode(QLineEdit::Password);
-        _ph_pass_active = false;
-    }
-}
-
-void App::_restore_ph(QLineEdit* entry, const QString& placeholder) {
-    if (!entry->text().isEmpty()) return;
-    entry->setText(placeholder);
-    if (entry == _e_pass) {
-        entry->setEchoMode(QLineEdit::Normal);
-        _ph_pass_active = true;
-    }
-}
-
 void App::_login() {
     const QString username = _e_user->text();
     const QString password = _e_pass->text();
-    if (username.isEmpty() || username == QLatin1String("Benutzername")) {
+    if (username.isEmpty()) {
         _set_login_message(QStringLiteral("Bitte Benutzername eingeben."));
         return;
     }
-    if (password.isEmpty() || password == QLatin1String("Passwort")) {
+    if (password.isEmpty()) {
         _set_login_message(QStringLiteral("Bitte Passwort eingeben."));
         return;
     }
@@ -99,9 +81,6 @@ void App::_logout() {
     _lbl_photo_count->clear();
     _status->clear();
     _e_pass->clear();
-    _e_pass->setText(QStringLiteral("Passwort"));
-    _e_pass->setEchoMode(QLineEdit::Normal);
-    _ph_pass_active = true;
     // The card comes back without the message of the last sign-in ("Bitte warten…").
     _login_err->clear();
     _login_frame->show();
