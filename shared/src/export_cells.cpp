@@ -4,7 +4,7 @@
 
 #include "shared/export_error.h"
 #include "shared/units.h"
-#include "utf8.h"
+#include "shared/utf8.h"
 #include "value_text.h"
 
 namespace shared::cells {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/executable_folder.h"
-#include "utf8.h"
+#include "shared/utf8.h"
 
 namespace shared {
 

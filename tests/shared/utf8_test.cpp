@@ -1,6 +1,6 @@
 // The UTF-8 check guards the mapping file before the JSON reader sees it, also
 // outside of strings, so it is checked here on its own.
-#include "utf8.h"
+#include "shared/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "cloud/unicode_text.h"
+#include "shared/utf8.h"
 
 namespace cloud::json_text {
 
@@ -162,28 +163,9 @@ FieldValue Reader::plain() {
 }
 
 void Reader::utf8_sequence() {
-    const auto b0 = static_cast<unsigned char>(*p_);
-    unsigned char low = 0x80, high = 0xBF;
-    int tail = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        tail = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        tail = 2;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        tail = 3;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        throw NotJson{};
-    }
-    if (remaining() <= static_cast<std::size_t>(tail)) throw NotJson{};
-    for (int i = 1; i <= tail; ++i) {
-        const auto b = static_cast<unsigned char>(p_[i]);
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) throw NotJson{};
-    }
-    p_ += tail + 1;
+    const std::size_t length = shared::utf8::sequence_length(std::string_view(p_, remaining()), 0);
+    if (length < 2) throw NotJson{};
+    p_ += length;
 }
 
 unsigned Reader::hex4() {

@@ -134,7 +134,7 @@ private:
         if (++depth_ > kMaxReplyDepth) throw TooDeep{};
     }
 
-    // One UTF-8 sequence of two to four bytes, as RFC 3629 allows it.
+    // One UTF-8 sequence of two to four bytes, as shared::utf8 allows it.
     void utf8_sequence();
     unsigned hex4();
     void escape(std::string& out);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/utf8.h"
+
 namespace cloud {
 namespace {
 
@@ -105,18 +107,13 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 Utf8Sequence read_utf8(std::string_view text, std::size_t at) {
-    const auto b0 = static_cast<unsigned char>(text[at]);
-    const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    bool ok = len > 0 && at + len <= text.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[at + k]);
-        ok = (b & 0xC0) == 0x80;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && cp >= kMinimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    return ok ? Utf8Sequence{cp, len} : Utf8Sequence{0, 0};
+    const std::size_t length = shared::utf8::sequence_length(text, at);
+    if (length == 0) return {0, 0};
+    // Well-formed: the lead byte's payload bits, then six from each continuation byte.
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t cp = static_cast<unsigned char>(text[at]) & kLeadBits[length];
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return {cp, length};
 }
 
 std::string trim_unicode_space(std::string_view text) {

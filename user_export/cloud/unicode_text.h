@@ -13,8 +13,9 @@ struct Utf8Sequence {
     std::size_t length;  // 0: the bytes at that place are not UTF-8
 };
 
-// The code point whose UTF-8 sequence begins at `text[at]`. Overlong forms, surrogates,
-// values past U+10FFFF and cut or stray bytes have length 0.
+// The code point whose UTF-8 sequence begins at `text[at]`, well-formed as
+// shared::utf8::sequence_length judges it: overlong forms, surrogates, values past
+// U+10FFFF and cut or stray bytes have length 0.
 Utf8Sequence read_utf8(std::string_view text, std::size_t at);
 
 // Appends the UTF-8 sequence of one code point.
