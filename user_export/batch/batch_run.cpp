@@ -73,11 +73,22 @@ private:
     std::string export_text(std::span<const shared::ProjectView> projects) const {
         return build_export_text(o_.choice, o_.user.toStdString(), projects, mapping_);
     }
-    int export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
-    bool write_export(const QString& file_name, const std::string& text);
-    void download_photos(const std::string& project, const QString& folder_name);
+    // The steps of a run, in their order. The account's projects into `projects`; on
+    // failure, the run's exit status.
+    std::optional<int> load_projects(shared::ProjectMap& projects);
+    int list_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
     // Checks the names of --project and --exclude; leaves in `names` the chosen ones.
     bool choose_projects(std::vector<std::string>& names);
+    // Creates the target folder when missing.
+    bool open_target();
+    // Each chosen project's export and photos, then the combined export.
+    void write_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
+    // True when the project's text goes into the combined export rather than a file of its own.
+    bool write_project(const QString& position, const shared::ProjectView& project, UniqueNames& taken);
+    void write_combined(const QString& file_name, std::span<const shared::ProjectView> projects);
+
+    bool write_export(const QString& file_name, const std::string& text);
+    void download_photos(const std::string& project, const QString& folder_name);
     void failed(const QString& text, const QString& what) {
         ++failures_;
         progress_.failure(text);
@@ -187,38 +198,16 @@ int BatchRun::finish(int status) {
 
 int BatchRun::run() {
     shared::ProjectMap projects;
-    try {
-        projects = retries_.run(QStringLiteral("Projektliste"), [&] { return cloud::load_projects(session_); });
-    } catch (const cloud::ServiceRefusal& e) {
-        failed(failure_text(e), QStringLiteral("Projektliste"));
-        // A setting to correct is no passing failure: the run is refused as a whole.
-        return finish(e.setting().empty() ? kSomeFailed : kRefused);
-    } catch (const std::exception& e) {
-        failed(failure_text(e), QStringLiteral("Projektliste"));
-        return finish(kSomeFailed);
-    }
+    if (const std::optional<int> failed_status = load_projects(projects)) return finish(*failed_status);
     std::vector<std::string> names = listed_project_names(projects);
-    if (o_.list) {
-        // The list is the program's output, for a reader or a script; nothing is written.
-        QByteArray listed;
-        for (const std::string& name : names) listed += project_list_line(name, *projects.find(name)).toUtf8() + '\n';
-        std::fwrite(listed.constData(), 1, std::size_t(listed.size()), stdout);
-        std::fflush(stdout);
-        return kAllWritten;
-    }
+    if (o_.list) return list_projects(projects, names);
     progress_.line(loaded_summary(projects));
 
     // Named projects are checked before anything is written; they keep the list order.
     if (!choose_projects(names)) return finish(kRefused);
-
-    if (const QString failure = make_folder(o_.out); !failure.isEmpty()) {
-        progress_.always(QStringLiteral("Zielordner %1 konnte nicht angelegt werden: %2")
-                             .arg(plain_text(QDir::toNativeSeparators(o_.out), 400), plain_text(failure)));
-        return finish(kRefused);
-    }
-    out_ = QDir(o_.out);
+    if (!open_target()) return finish(kRefused);
     try {
-        return finish(export_projects(projects, names));
+        write_projects(projects, names);
     } catch (const TargetUnwritable& e) {
         // The disk or the folder takes no more files: one message instead of one per file.
         ++failures_;
@@ -227,48 +216,86 @@ int BatchRun::run() {
                              .arg(plain_text(QDir::toNativeSeparators(e.folder()), 400), plain_text(e.reason())));
         return finish(kSomeFailed);
     }
+    return finish(failures_ == 0 ? kAllWritten : kSomeFailed);
 }
 
-int BatchRun::export_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
+std::optional<int> BatchRun::load_projects(shared::ProjectMap& projects) {
+    try {
+        projects = retries_.run(QStringLiteral("Projektliste"), [&] { return cloud::load_projects(session_); });
+        return std::nullopt;
+    } catch (const cloud::ServiceRefusal& e) {
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+        // A setting to correct is no passing failure: the run is refused as a whole.
+        return e.setting().empty() ? kSomeFailed : kRefused;
+    } catch (const std::exception& e) {
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+        return kSomeFailed;
+    }
+}
+
+int BatchRun::list_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
+    // The list is the program's output, for a reader or a script; nothing is written.
+    QByteArray listed;
+    for (const std::string& name : names) listed += project_list_line(name, *projects.find(name)).toUtf8() + '\n';
+    std::fwrite(listed.constData(), 1, std::size_t(listed.size()), stdout);
+    std::fflush(stdout);
+    return kAllWritten;
+}
+
+bool BatchRun::open_target() {
+    if (const QString failure = make_folder(o_.out); !failure.isEmpty()) {
+        progress_.always(QStringLiteral("Zielordner %1 konnte nicht angelegt werden: %2")
+                             .arg(plain_text(QDir::toNativeSeparators(o_.out), 400), plain_text(failure)));
+        return false;
+    }
+    out_ = QDir(o_.out);
+    return true;
+}
+
+void BatchRun::write_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
     UniqueNames taken;
     const QString combined_name = combined_export_name(o_.user, o_.choice);
     if (o_.combined) taken.claim(combined_name);
     std::vector<shared::ProjectView> combined;
     const std::size_t total = names.size();
     for (std::size_t i = 0; i < total; ++i) {
-        const std::string& name = names[i];
+        const shared::ProjectView project{names[i], *projects.find(names[i])};
         const QString position = QStringLiteral("[%1/%2]").arg(i + 1).arg(total);
-        const QString proposed = proposed_export_name(QString::fromStdString(name), o_.user, o_.choice);
-        // The window hands this name to a dialog; here it names a file or a photo folder
-        // in the target folder, and must stay there.
-        const bool name_usable = is_safe_file_name(proposed);
-        if (!name_usable && !o_.combined) {
-            failed(
-                QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted(name), plain_text(proposed)),
-                quoted(name));
-            continue;
-        }
-        // The file name is claimed whether or not the export succeeds, so that the photo
-        // folder keeps its name from one run to the next.
-        const QString file_name = name_usable ? taken.claim(proposed) : QString();
-        const shared::ProjectView one{name, *projects.find(name)};
-        std::optional<std::string> text;
-        if (name_usable || o_.combined) {
-            try {
-                text = export_text({&one, 1});
-            } catch (const std::exception& e) {
-                failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted(name), error_text(e)), quoted(name));
-            }
-        }
-        if (text && o_.combined) {
-            combined.push_back(one);
-            progress_.line(QStringLiteral("%1 %2").arg(position, quoted(name)));
-        } else if (text && write_export(file_name, *text)) {
-            ++projects_written_;
-            progress_.line(QStringLiteral("%1 %2 → %3").arg(position, quoted(name), plain_text(file_name)));
-        }
-        // A project whose export failed still gets its photos, as the window would fetch them.
-        if (!o_.photos) continue;
+        if (write_project(position, project, taken)) combined.push_back(project);
+    }
+    if (o_.combined && !combined.empty()) write_combined(combined_name, combined);
+}
+
+bool BatchRun::write_project(const QString& position, const shared::ProjectView& project, UniqueNames& taken) {
+    const std::string name(project.name);
+    const QString proposed = proposed_export_name(QString::fromStdString(name), o_.user, o_.choice);
+    // The window hands this name to a dialog; here it names a file or a photo folder in
+    // the target folder, and must stay there. In a combined export the project still
+    // counts, under the combined file's name.
+    const bool name_usable = is_safe_file_name(proposed);
+    if (!name_usable && !o_.combined) {
+        failed(QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted(name), plain_text(proposed)),
+               quoted(name));
+        return false;
+    }
+    // The file name is claimed whether or not the export succeeds, so that the photo
+    // folder keeps its name from one run to the next.
+    const QString file_name = name_usable ? taken.claim(proposed) : QString();
+    std::optional<std::string> text;
+    try {
+        text = export_text({&project, 1});
+    } catch (const std::exception& e) {
+        failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted(name), error_text(e)), quoted(name));
+    }
+    const bool combine = text && o_.combined;
+    if (combine) {
+        progress_.line(QStringLiteral("%1 %2").arg(position, quoted(name)));
+    } else if (text && write_export(file_name, *text)) {
+        ++projects_written_;
+        progress_.line(QStringLiteral("%1 %2 → %3").arg(position, quoted(name), plain_text(file_name)));
+    }
+    // A project whose export failed still gets its photos, as the window would fetch them.
+    if (o_.photos) {
         if (name_usable) {
             download_photos(name, file_name.chopped(4));
         } else {
@@ -276,26 +303,25 @@ int BatchRun::export_projects(const shared::ProjectMap& projects, const std::vec
             failed(QStringLiteral("%1: kein gültiger Ordnername: %2").arg(what, plain_text(proposed)), what);
         }
     }
+    return combine;
+}
 
-    if (o_.combined && !combined.empty()) {
-        std::string text;
-        if (!is_safe_file_name(combined_name)) {
-            failed(QStringLiteral("Kein gültiger Dateiname: %1").arg(plain_text(combined_name)),
-                   plain_text(combined_name));
-        } else {
-            try {
-                text = export_text(combined);
-            } catch (const std::exception& e) {
-                failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(combined_name), error_text(e)),
-                       plain_text(combined_name));
-            }
-        }
-        if (!text.empty() && write_export(combined_name, text)) {
-            projects_written_ += combined.size();
-            progress_.line(QStringLiteral("%1 Projekt(e) → %2").arg(combined.size()).arg(plain_text(combined_name)));
-        }
+void BatchRun::write_combined(const QString& file_name, std::span<const shared::ProjectView> projects) {
+    if (!is_safe_file_name(file_name)) {
+        failed(QStringLiteral("Kein gültiger Dateiname: %1").arg(plain_text(file_name)), plain_text(file_name));
+        return;
     }
-    return failures_ == 0 ? kAllWritten : kSomeFailed;
+    std::string text;
+    try {
+        text = export_text(projects);
+    } catch (const std::exception& e) {
+        failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(file_name), error_text(e)), plain_text(file_name));
+        return;
+    }
+    if (write_export(file_name, text)) {
+        projects_written_ += projects.size();
+        progress_.line(QStringLiteral("%1 Projekt(e) → %2").arg(projects.size()).arg(plain_text(file_name)));
+    }
 }
 
 void say(const QString& text) { write_error_output(text + QLatin1Char('\n')); }
