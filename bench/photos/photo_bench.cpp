@@ -100,7 +100,7 @@ void sequential_download(cloud::Session& session, const QString& folder) {
 // number of photos shown or written.
 int run_variant(const std::string& variant, const cloud::CloudSettings& settings, const std::string& token,
                 const QString& scratch) {
-    user_export::testing::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
     user_export::LoadedSettings loaded;
     loaded.settings = settings;
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});

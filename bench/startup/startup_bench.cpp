@@ -192,7 +192,7 @@ void phases(user_export::App& app) {
 // In a process of its own: prints "signin_ms... unit_ms... rss_kb hwm_kb".
 int window_run(const Shape& shape, int port) {
     user_export::keep_photo_buffers_for_reuse();
-    user_export::testing::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
     user_export::LoadedSettings loaded;
     loaded.settings = DevServerProcess::settings_for_port(port);
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});

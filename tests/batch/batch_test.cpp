@@ -21,7 +21,7 @@
 
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 
 namespace {
 

@@ -76,7 +76,7 @@ class InstallTest : public QObject {
     QString prefix_;  // with a blank, as folders of real users often have
     QString data_;
     QProcess devserver_;
-    testing::ScriptedDialogs dialogs_;
+    testing_support::ScriptedDialogs dialogs_;
 
     QString installed(const QString& relative) const { return prefix_ + '/' + relative; }
 

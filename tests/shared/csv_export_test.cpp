@@ -12,7 +12,7 @@
 namespace shared {
 namespace {
 
-using namespace shared::testing;
+using namespace testing_support;
 
 std::string csv(const ProjectMap& projects, const std::string& unit = "m", const RcMapping* mapping = nullptr) {
     return build_csv_content(projects, unit, mapping);

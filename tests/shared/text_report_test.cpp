@@ -14,7 +14,7 @@
 namespace shared {
 namespace {
 
-using namespace shared::testing;
+using namespace testing_support;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

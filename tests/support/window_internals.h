@@ -28,11 +28,13 @@ public:
           _preview_text(app._preview_text),
           app_(app) {}
 
-    const std::unique_ptr<cloud::Session>& _session;
+    // _session and _sel_proj a test may also drop, to reach the refusals of the handlers
+    // that no click reaches (no project chosen, not signed in).
+    std::unique_ptr<cloud::Session>& _session;
     const std::optional<QString>& _uid;
     const std::optional<QString>& _username;
     const shared::ProjectMap& _projects;
-    const std::optional<QString>& _sel_proj;
+    std::optional<QString>& _sel_proj;
     const QList<QPixmap>& _photo_imgs;
     const std::vector<user_export::PhotoEntry>& _photo_data;
     std::size_t& _strip_budget_bytes;

@@ -16,7 +16,7 @@
 #include "cloud/cancellation.h"
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 
 namespace {

@@ -27,7 +27,7 @@
 #include "window/photo_decoding.h"
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 
 namespace {
@@ -118,7 +118,7 @@ void choose_row(App& app, const QString& project) {
     named<QListWidget>(app, "projects")->setCurrentItem(found.first());  // as a click does: the list reports it
 }
 
-QString message_boxes(const user_export::testing::ScriptedDialogs& dialogs) {
+QString message_boxes(const testing_support::ScriptedDialogs& dialogs) {
     QStringList boxes;
     for (const auto& s : dialogs.shown) {
         if (s.kind == "warning" || s.kind == "information" || s.kind == "error") {

@@ -36,7 +36,7 @@ QLabel* label_with(QWidget* root, const QString& text) {
 class LayoutTest : public QObject {
     Q_OBJECT
 
-    testing::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
 
     // The window with its main screen shown, as after a sign-in.
     std::unique_ptr<App> main_screen(QSize size) {

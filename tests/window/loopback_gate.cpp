@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace window_testing {
+namespace testing_support {
 namespace {
 
 sockaddr_in loopback(int port) {
@@ -175,4 +175,4 @@ void LoopbackGate::run() {
     }
 }
 
-}  // namespace window_testing
+}  // namespace testing_support

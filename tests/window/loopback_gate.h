@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace window_testing {
+namespace testing_support {
 
 class LoopbackGate {
 public:
@@ -47,4 +47,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace window_testing
+}  // namespace testing_support

@@ -12,7 +12,7 @@
 
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 
 namespace {
@@ -30,7 +30,7 @@ class PhotoDownloadTest : public QObject {
     QString target;
 
     void press() { QTest::mouseClick(named<QPushButton>(*w->app, "photos"), Qt::LeftButton); }
-    const user_export::testing::Shown& last_box() { return w->dialogs.shown.last(); }
+    const testing_support::Shown& last_box() { return w->dialogs.shown.last(); }
 
 private Q_SLOTS:
     void init() {

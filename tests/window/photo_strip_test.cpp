@@ -24,7 +24,7 @@
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 using user_export::PhotoViewer;
 

@@ -11,7 +11,7 @@
 
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 
 namespace {
@@ -371,7 +371,7 @@ private Q_SLOTS:
             QString count;
             QString preview;
         } behind;
-        w->dialogs.on_shown = [&](const user_export::testing::Shown&) {
+        w->dialogs.on_shown = [&](const testing_support::Shown&) {
             behind = {internals(app)._photo_data.size(), named<QWidget>(app, "photo_inner")->layout()->count(),
                       named<QLabel>(app, "photo_count")->text(),
                       named<user_export::PreviewView>(app, "preview")->toPlainText()};

@@ -8,7 +8,7 @@
 
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 using user_export::App;
 
 namespace {

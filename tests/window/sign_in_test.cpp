@@ -11,7 +11,7 @@
 
 #include "window_fixture.h"
 
-using namespace window_testing;
+using namespace testing_support;
 
 class SignInTest : public QObject {
     Q_OBJECT

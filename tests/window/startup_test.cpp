@@ -38,7 +38,7 @@ LoadedSettings complete_settings() {
 class StartupTest : public QObject {
     Q_OBJECT
 
-    testing::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
 
     std::unique_ptr<App> make_app(shared::RcMapping mapping = {}, LoadedSettings settings = complete_settings()) {
         auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings), true, &dialogs});

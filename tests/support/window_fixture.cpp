@@ -9,7 +9,7 @@
 #include "photo_maker.h"
 #include "window/photo_decoding.h"
 
-namespace window_testing {
+namespace testing_support {
 
 json fs_text(const std::string& s) { return {{"stringValue", s}}; }
 json fs_int(long long n) { return {{"integerValue", std::to_string(n)}}; }
@@ -100,4 +100,4 @@ QByteArray read_all(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unlesbar)");
 }
 
-}  // namespace window_testing
+}  // namespace testing_support

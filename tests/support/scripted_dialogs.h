@@ -9,7 +9,7 @@
 
 #include "window/dialogs.h"
 
-namespace user_export::testing {
+namespace testing_support {
 
 struct Shown {
     QString kind;  // "warning", "information", "error", "save", "folder"
@@ -19,7 +19,7 @@ struct Shown {
     QString folder;  // save and folder dialogs: the folder they open in
 };
 
-class ScriptedDialogs final : public Dialogs {
+class ScriptedDialogs final : public user_export::Dialogs {
 public:
     void warning(QWidget*, const QString& title, const QString& text) override {
         record({QStringLiteral("warning"), title, text, {}, {}});
@@ -32,9 +32,9 @@ public:
     }
     std::optional<QString> save_file(QWidget*, const QString& title, const QString& start_folder,
                                      const QString& proposed_name, const QString& default_suffix,
-                                     const QList<FileType>& types) override {
+                                     const QList<user_export::FileType>& types) override {
         QString extra = default_suffix;
-        for (const FileType& t : types) extra += QStringLiteral("|%1 %2").arg(t.label, t.pattern);
+        for (const user_export::FileType& t : types) extra += QStringLiteral("|%1 %2").arg(t.label, t.pattern);
         record({QStringLiteral("save"), title, proposed_name, extra, start_folder});
         return next_answer();
     }
@@ -64,4 +64,4 @@ private:
     }
 };
 
-}  // namespace user_export::testing
+}  // namespace testing_support

@@ -17,12 +17,9 @@
 #include "window_controls.h"
 #include "window_internals.h"
 
-namespace window_testing {
+namespace testing_support {
 
 using json = nlohmann::ordered_json;
-using testing_support::DevServerProcess;
-using testing_support::internals;
-using testing_support::named;
 
 // Typed values as the document store sends them.
 json fs_text(const std::string& s);
@@ -56,7 +53,7 @@ public:
 };
 
 struct Window {
-    user_export::testing::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<user_export::App> app;
 };
 
@@ -89,4 +86,4 @@ std::string jpeg(int width, int height, unsigned seed = 1);
 // The whole content of a file, or "(unlesbar)" when it cannot be read.
 QByteArray read_all(const QString& path);
 
-}  // namespace window_testing
+}  // namespace testing_support
