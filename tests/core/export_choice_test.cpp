@@ -13,8 +13,8 @@
 namespace user_export {
 namespace {
 
-using shared::testing::halle3;
-using shared::testing::halle3_mapping;
+using testing_support::halle3;
+using testing_support::halle3_mapping;
 
 TEST(ExportChoice, EveryDropDownTextNamesItsChoice) {
     EXPECT_EQ(format_labels(), (QStringList{"Human Readable", "CSV"}));

@@ -11,8 +11,8 @@
 namespace user_export {
 namespace {
 
-using shared::testing::point;
-using shared::testing::project_of;
+using testing_support::point;
+using testing_support::project_of;
 
 TEST(ProjectSummary, NamesInCodePointOrder) {
     shared::ProjectMap projects;
