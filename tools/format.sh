@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mode=(-i)
+check=false
 case "${1:-}" in
   "") ;;
-  --check) mode=(--dry-run -Werror) ;;
+  --check) check=true ;;
   *) echo "usage: tools/format.sh [--check]" >&2; exit 2 ;;
 esac
 
@@ -29,7 +29,23 @@ while IFS= read -r -d '' f; do
 done < <(git ls-files -z -- '*.cpp' '*.h')
 
 (( ${#files[@]} )) || exit 0
-if ! printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file "${mode[@]}"; then
-  [[ ${mode[0]} == --dry-run ]] && echo "format: the files named above are not laid out; run tools/format.sh" >&2
+if ! $check; then
+  printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file -i
+  exit
+fi
+# The files by name, once each, rather than clang-format's line-by-line complaints.
+status=0
+complaints=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 16 -P "$(nproc)" "$formatter" --style=file --dry-run -Werror --ferror-limit=1 2>&1 >/dev/null) ||
+  status=$?
+mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' <<<"$complaints" | sort -u)
+if (( ${#unformatted[@]} )); then
+  echo "format: not laid out by .clang-format (run tools/format.sh):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  exit 1
+fi
+if (( status != 0 )); then
+  printf '%s\n' "$complaints" >&2
+  echo "format: clang-format failed" >&2
   exit 1
 fi

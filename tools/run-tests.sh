@@ -32,6 +32,13 @@ trap cleanup EXIT
 
 stage "Pakete" bash tools/setup.sh --tests
 
+# The layout first: a file not laid out by .clang-format fails the run in seconds, not
+# after the builds.
+if ! bash tools/format.sh --check; then
+  echo "run-tests: Quelltext nicht nach .clang-format gesetzt (Dateien oben); tools/format.sh setzt ihn" >&2
+  exit 1
+fi
+
 # The compiler cache serves every clone of the repository, wherever it lies.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,28 +55,31 @@ constexpr int kRuns = 5;
 constexpr const char* kUid = "uid-bench";
 constexpr const char* kProject = "Halle 3";
 
-// One object after the other, each decoded whole and scaled by Qt.
-void sequential_strip(cloud::Session& session, std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
-    kept.clear();
-    thumbs.clear();
-    for (const std::string& name :
-         cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
-        std::string bytes = cloud::download_scan_photo(session, name, 10);
-        QImage full;
-        if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) continue;
-        thumbs.push_back(full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        kept.push_back(std::move(bytes));
+// How a strip makes a photo's thumbnail of at most 130 × 97; none when it does not decode.
+using Thumbnailer = std::optional<QImage> (*)(const std::string& bytes);
+
+// Decoded whole and scaled by Qt.
+std::optional<QImage> full_decode(const std::string& bytes) {
+    QImage full;
+    if (!full.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
+        return std::nullopt;
     }
+    return full.scaled(130, 97, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// One object after the other, each decoded as the window does (shrink-on-load).
-void sequential_strip_shrunk(cloud::Session& session, std::vector<std::string>& kept, std::vector<QImage>& thumbs) {
+// Decoded as the window does (shrink-on-load).
+std::optional<QImage> shrink_on_load(const std::string& bytes) { return user_export::decode_shrunk(bytes, 130, 97); }
+
+// One object after the other, each made a thumbnail by `thumbnail`; the bytes of the ones
+// shown are kept, as the window keeps them for its viewer.
+void sequential_strip(cloud::Session& session, Thumbnailer thumbnail, std::vector<std::string>& kept,
+                      std::vector<QImage>& thumbs) {
     kept.clear();
     thumbs.clear();
     for (const std::string& name :
          cloud::list_scan_photos(session, kProject, cloud::PhotoListingUse::strip, 10).names_before_unnamed()) {
         std::string bytes = cloud::download_scan_photo(session, name, 10);
-        auto thumb = user_export::decode_shrunk(bytes, 130, 97);
+        auto thumb = thumbnail(bytes);
         if (!thumb) continue;
         thumbs.push_back(std::move(*thumb));
         kept.push_back(std::move(bytes));
@@ -115,7 +119,7 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     std::vector<QImage> thumbs;
     int done = 0;
     const auto strip_sequential = [&] {
-        sequential_strip(session, kept, thumbs);
+        sequential_strip(session, full_decode, kept, thumbs);
         done = int(kept.size());
     };
     const auto download_sequential = [&] {
@@ -135,14 +139,14 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
         {"strip-sequential-tuned", strip_sequential},
         {"strip-sequential-shrunk",
          [&] {
-             sequential_strip_shrunk(session, kept, thumbs);
+             sequential_strip(session, shrink_on_load, kept, thumbs);
              done = int(kept.size());
          }},
         {"decode-shrunk",
          [&] {
              thumbs.clear();
              for (const std::string& bytes : fetched) {
-                 if (auto thumb = user_export::decode_shrunk(bytes, 130, 97)) thumbs.push_back(std::move(*thumb));
+                 if (auto thumb = shrink_on_load(bytes)) thumbs.push_back(std::move(*thumb));
              }
              done = int(thumbs.size());
          }},
