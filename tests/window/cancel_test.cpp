@@ -68,36 +68,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
         QTest::addColumn<QString>("action");   // "sign-in", "strip" or "download"
         QTest::addColumn<int>("how");
+        QTest::addColumn<QByteArray>("fault");  // how it is held up: no answer, or a trickle
+        const QByteArray no_answer = json({{"delay_ms", kStallMs}}).dump().c_str();
+        // 1.5 KiB/s without end: above the minimum rate, so only cancelling ends it.
+        const QByteArray trickle = json({{"rate_bytes_per_s", 1536}, {"item_count", "endless"}}).dump().c_str();
         const struct {
             const char* label;
             const char* stalled;
             const char* action;
+            QByteArray fault;
         } waits[] = {
-            {"sign-in", "^/v1/accounts", "sign-in"}, {"project load", "^/v1/projects/", "sign-in"},
-            {"strip listing", "/o$", "strip"},       {"strip photo", "%2Fb\\.jpg$", "strip"},
-            {"download listing", "/o$", "download"}, {"download photo", "%2Fb\\.jpg$", "download"},
+            {"sign-in", "^/v1/accounts", "sign-in", no_answer},
+            {"project load", "^/v1/projects/", "sign-in", no_answer},
+            {"strip listing", "/o$", "strip", no_answer},
+            {"strip photo", "%2Fb\\.jpg$", "strip", no_answer},
+            {"download listing", "/o$", "download", no_answer},
+            {"download photo", "%2Fb\\.jpg$", "download", no_answer},
+            {"slow strip listing", "/o$", "strip", trickle},
+            {"slow download listing", "/o$", "download", trickle},
+            {"slow download photo", "%2Fb\\.jpg$", "download", trickle},
         };
         for (const auto& wait : waits) {
-            QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape);
+            QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape) << wait.fault;
             // The sign-in card has no status line, and so no button.
             if (std::string(wait.label) != "sign-in") {
-                QTest::addRow("%s / button", wait.label) << wait.stalled << wait.action << int(How::button);
+                QTest::addRow("%s / button", wait.label)
+                    << wait.stalled << wait.action << int(How::button) << wait.fault;
             }
         }
         QTest::addRow("strip photo / close") << "%2Fb\\.jpg$"
-                                             << "strip" << int(How::close);
+                                             << "strip" << int(How::close) << no_answer;
+        QTest::addRow("slow strip listing / close") << "/o$"
+                                                    << "strip" << int(How::close) << trickle;
     }
 
     void each_wait() {
         QFETCH(QString, stalled);
         QFETCH(QString, action);
         QFETCH(int, how);
+        QFETCH(QByteArray, fault);
         auto w = open_window(*backend);
         App& app = *w->app;
-        const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", kStallMs}};
+        json held_up = json::parse(fault.toStdString());
+        held_up["path"] = stalled.toStdString();
+        held_up["regex"] = true;
         const QString target = dir.filePath(QStringLiteral("ziel-%1").arg(QTest::currentDataTag()));
         if (action != QLatin1String("sign-in")) sign_in(app, kUser, kPassword);
-        backend->server.add_fault(fault);
+        backend->server.add_fault(held_up);
         bool button_was_shown = false;
         cancel_during_wait(app, How(how), &button_was_shown);
 
