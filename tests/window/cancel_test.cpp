@@ -1,5 +1,5 @@
 // Every wait for a service can be cancelled: Escape, the "Abbrechen" beside the status
-// line (shown after a second) and the window's close button end the transfer at once,
+// line or on the sign-in card (shown after a second) and the window's close button end the transfer at once,
 // however long the service would still take, and leave the window as before the action
 // with "Abgebrochen.".
 
@@ -28,6 +28,15 @@ constexpr qint64 kLongBeforeTheStall = kStallMs / 2;
 
 enum class How { escape, button, close };
 
+// The "Abbrechen" buttons the user can see: beside the status line, or on the sign-in card.
+QList<QPushButton*> visible_cancel_buttons(App& app) {
+    QList<QPushButton*> shown;
+    for (QPushButton* button : app.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->text() == QStringLiteral("Abbrechen")) shown << button;
+    }
+    return shown;
+}
+
 // Cancels the wait the way `how` says, from inside it: a timer fires only while the
 // handler lets the window process its events.
 void cancel_during_wait(App& app, How how, bool* button_was_shown) {
@@ -35,10 +44,19 @@ void cancel_during_wait(App& app, How how, bool* button_was_shown) {
     QTimer::singleShot(after_ms, &app, [&app, how, button_was_shown] {
         switch (how) {
             case How::escape: QTest::keyClick(&app, Qt::Key_Escape); break;
-            case How::button:
-                *button_was_shown = app._cancel_button->isVisible();
-                QTest::mouseClick(app._cancel_button, Qt::LeftButton);
+            case How::button: {
+                const QList<QPushButton*> shown = visible_cancel_buttons(app);
+                // Exactly one, where the wait is shown, and whole.
+                *button_was_shown = shown.size() == 1 &&
+                                    shown.first()->visibleRegion().boundingRect().size() == shown.first()->size();
+                // The sign-in card, grown by it, stays in the middle.
+                if (const QWidget* card = app._login_frame; card->isVisible()) {
+                    *button_was_shown = *button_was_shown && std::abs(card->geometry().center().y() -
+                                                                      card->parentWidget()->rect().center().y()) <= 1;
+                }
+                if (!shown.isEmpty()) QTest::mouseClick(shown.first(), Qt::LeftButton);
                 break;
+            }
             case How::close:
                 // As the window system delivers the close button.
                 app.windowHandle()->close();
@@ -90,11 +108,7 @@ private Q_SLOTS:
         };
         for (const auto& wait : waits) {
             QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape) << wait.fault;
-            // The sign-in card has no status line, and so no button.
-            if (std::string(wait.label) != "sign-in") {
-                QTest::addRow("%s / button", wait.label)
-                    << wait.stalled << wait.action << int(How::button) << wait.fault;
-            }
+            QTest::addRow("%s / button", wait.label) << wait.stalled << wait.action << int(How::button) << wait.fault;
         }
         QTest::addRow("strip photo / close") << "%2Fb\\.jpg$"
                                              << "strip" << int(How::close) << no_answer;
@@ -131,7 +145,7 @@ private Q_SLOTS:
         const qint64 took = clock.elapsed();
         QVERIFY2(took < kLongBeforeTheStall, qPrintable(QString::number(took)));
         if (How(how) == How::button) QVERIFY(button_was_shown);
-        QVERIFY(!app._cancel_button->isVisible());
+        QVERIFY(visible_cancel_buttons(app).isEmpty());
 
         if (action == QLatin1String("sign-in")) {
             // Back on the sign-in card, signed out.
