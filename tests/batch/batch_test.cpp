@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -439,6 +440,74 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
                               QStringLiteral("Halle_3_gemischt/fotos/1.jpg"),
                               QStringLiteral("Halle_3_gemischt/fotos/3.jpg")}));
+    }
+
+    // A photo listing that names no photos: its items without a name are one line with
+    // their number, however many; beyond a million items the listing ends, and the run
+    // takes no more memory than that million (the 32 MiB reply once took gigabytes).
+    void photo_listing_totals_data() {
+        QTest::addColumn<qulonglong>("items");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("failed_photos");
+        QTest::newRow("five without a name")
+            << qulonglong{5}
+            << QStringLiteral(
+                   "Fotos von „Halle 3“: Fehler: Die Fotoliste enthält 5 Einträge ohne "
+                   "gültigen \"name\".")
+            << 5;
+        QTest::newRow("sixteen million")
+            << (qulonglong{1} << 24)
+            << QStringLiteral(
+                   "Fotos von „Halle 3“: Fehler: Der Fotospeicher liefert mehr als 1000000 "
+                   "Fotos für ein Projekt; die Liste wurde abgebrochen.")
+            << 0;
+    }
+    void photo_listing_totals() {
+        QFETCH(qulonglong, items);
+        QFETCH(QString, line);
+        QFETCH(int, failed_photos);
+        backend_->server.add_fault({{"path", "/o$"}, {"regex", true}, {"item_count", items}});
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder});
+        backend_->server.clear_faults();
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{line,
+                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
+                                             "unverändert, %1 Foto(s) fehlgeschlagen, 1 Fehler.")
+                                  .arg(failed_photos),
+                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
+        // The largest batch run of this test so far, in KiB.
+        QVERIFY2(children.ru_maxrss < 512 * 1024, qPrintable(QString::number(children.ru_maxrss)));
+    }
+
+    // A token service that does not answer: the project's photos, refused with 401, wait
+    // for one renewal together, and the line names the sign-in service, not a photo.
+    void hanging_token_service_is_asked_once() {
+        backend_->server.clear_requests();
+        backend_->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
+        backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder});
+        backend_->server.clear_faults();
+        int renewals = 0;
+        for (const auto& request : backend_->server.requests()) renewals += request["path"] == "/v1/token";
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("Fotos von „Halle 3“: Fehler: Der Anmeldedienst hat die Sitzung nicht "
+                                             "verlängert: Zeitüberschreitung: 127.0.0.1:%1 hat 30 s lang keine Daten "
+                                             "gesendet.")
+                                  .arg(backend_->server.port()),
+                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
+                                             "unverändert, 3 Foto(s) fehlgeschlagen, 1 Fehler."),
+                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
+        QCOMPARE(renewals, 1);
     }
 
     // A run that outlasts the ID token: every photo is slow, the token lives four seconds.

@@ -143,6 +143,31 @@ TEST_F(Bounds, StallIsToldApartFromATrickle) {
     // Without a bound on the wait for data, the rate's span tells the stall.
     request.timeout_seconds = 0;
     EXPECT_EQ(failure_of(request), "Zeitüberschreitung: " + host + " hat 1 s lang keine Daten gesendet.");
+
+    // A request with a body (a renewal) sent as the span began: still no data from the service.
+    request.method = "POST";
+    request.body = std::string(200, 'x');
+    EXPECT_EQ(failure_of(request), "Zeitüberschreitung: " + host + " hat 1 s lang keine Daten gesendet.");
+}
+
+// A reply that keeps coming above the minimum rate, without end, ends at the request's
+// deadline, as a failure that is not worth another try.
+TEST_F(Bounds, SteadyTrickleEndsAtTheDeadline) {
+    server->add_fault({{"path", "/v0/b/"}, {"rate_bytes_per_s", 4000}, {"item_count", "endless"}});
+    const std::string host = "127.0.0.1:" + std::to_string(server->port());
+    auto request = photo_request();
+    request.min_bytes_per_second = 1000;
+    request.slow_span_seconds = 1;
+    request.deadline_seconds = 2;
+    EXPECT_EQ(failure_of(request),
+              "Zeitüberschreitung: " + host + " hat die Antwort nicht innerhalb von 2 s gesendet.");
+    // Never tried again: a retry would take as long once more.
+    try {
+        cloud::perform(request);
+    } catch (const cloud::ConnectionError&) {
+        ADD_FAILURE() << "a request past its deadline counts as one that may pass";
+    } catch (const cloud::ServiceError&) {
+    }
 }
 
 TEST_F(Bounds, SlowButSufficientTransferRunsOn) {

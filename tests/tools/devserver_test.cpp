@@ -134,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Firebase <A>", 404},
         AccessCase{"media_with_unencoded_slash",
                    "/v0/b/demo-bucket.appspot.com/o/users/uid-a/P/scan_photos/1.jpg?alt=media", "Firebase <A>", 404},
+        // Each listing takes only its own page tokens.
+        AccessCase{"documents_next_page", kDocs + "uid-a/projects?pageToken=documents-after-1", "Bearer <A>", 200},
+        AccessCase{"documents_token_of_objects", kDocs + "uid-a/projects?pageToken=objects-after-1", "Bearer <A>", 400},
+        AccessCase{"documents_token_without_number", kDocs + "uid-a/projects?pageToken=documents-after-", "Bearer <A>",
+                   400},
+        AccessCase{"objects_next_page", kList + "&pageToken=objects-after-1", "Firebase <A>", 200},
+        AccessCase{"objects_token_of_documents", kList + "&pageToken=documents-after-1", "Firebase <A>", 400},
+        AccessCase{"objects_token_not_a_number", kList + "&pageToken=objects-after-x1", "Firebase <A>", 400},
         AccessCase{"unknown_path", "/v2/irgendwas", "", 404}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -1,5 +1,5 @@
 // Every wait for a service can be cancelled: Escape, the "Abbrechen" beside the status
-// line (shown after a second) and the window's close button end the transfer at once,
+// line or on the sign-in card (shown after a second) and the window's close button end the transfer at once,
 // however long the service would still take, and leave the window as before the action
 // with "Abgebrochen.".
 
@@ -28,6 +28,15 @@ constexpr qint64 kLongBeforeTheStall = kStallMs / 2;
 
 enum class How { escape, button, close };
 
+// The "Abbrechen" buttons the user can see: beside the status line, or on the sign-in card.
+QList<QPushButton*> visible_cancel_buttons(App& app) {
+    QList<QPushButton*> shown;
+    for (QPushButton* button : app.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->text() == QStringLiteral("Abbrechen")) shown << button;
+    }
+    return shown;
+}
+
 // Cancels the wait the way `how` says, from inside it: a timer fires only while the
 // handler lets the window process its events.
 void cancel_during_wait(App& app, How how, bool* button_was_shown) {
@@ -35,10 +44,19 @@ void cancel_during_wait(App& app, How how, bool* button_was_shown) {
     QTimer::singleShot(after_ms, &app, [&app, how, button_was_shown] {
         switch (how) {
             case How::escape: QTest::keyClick(&app, Qt::Key_Escape); break;
-            case How::button:
-                *button_was_shown = named<QPushButton>(app, "cancel")->isVisible();
-                QTest::mouseClick(named<QPushButton>(app, "cancel"), Qt::LeftButton);
+            case How::button: {
+                const QList<QPushButton*> shown = visible_cancel_buttons(app);
+                // Exactly one, where the wait is shown, and whole.
+                *button_was_shown = shown.size() == 1 &&
+                                    shown.first()->visibleRegion().boundingRect().size() == shown.first()->size();
+                // The sign-in card, grown by it, stays in the middle.
+                if (const QWidget* card = named<QWidget>(app, "sign_in_card"); card->isVisible()) {
+                    *button_was_shown = *button_was_shown && std::abs(card->geometry().center().y() -
+                                                                      card->parentWidget()->rect().center().y()) <= 1;
+                }
+                if (!shown.isEmpty()) QTest::mouseClick(shown.first(), Qt::LeftButton);
                 break;
+            }
             case How::close:
                 // As the window system delivers the close button.
                 app.windowHandle()->close();
@@ -68,36 +86,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
         QTest::addColumn<QString>("action");   // "sign-in", "strip" or "download"
         QTest::addColumn<int>("how");
+        QTest::addColumn<QByteArray>("fault");  // how it is held up: no answer, or a trickle
+        const QByteArray no_answer = json({{"delay_ms", kStallMs}}).dump().c_str();
+        // 1.5 KiB/s without end: above the minimum rate, so only cancelling ends it.
+        const QByteArray trickle = json({{"rate_bytes_per_s", 1536}, {"item_count", "endless"}}).dump().c_str();
         const struct {
             const char* label;
             const char* stalled;
             const char* action;
+            QByteArray fault;
         } waits[] = {
-            {"sign-in", "^/v1/accounts", "sign-in"}, {"project load", "^/v1/projects/", "sign-in"},
-            {"strip listing", "/o$", "strip"},       {"strip photo", "%2Fb\\.jpg$", "strip"},
-            {"download listing", "/o$", "download"}, {"download photo", "%2Fb\\.jpg$", "download"},
+            {"sign-in", "^/v1/accounts", "sign-in", no_answer},
+            {"project load", "^/v1/projects/", "sign-in", no_answer},
+            {"strip listing", "/o$", "strip", no_answer},
+            {"strip photo", "%2Fb\\.jpg$", "strip", no_answer},
+            {"download listing", "/o$", "download", no_answer},
+            {"download photo", "%2Fb\\.jpg$", "download", no_answer},
+            {"slow strip listing", "/o$", "strip", trickle},
+            {"slow download listing", "/o$", "download", trickle},
+            {"slow download photo", "%2Fb\\.jpg$", "download", trickle},
         };
         for (const auto& wait : waits) {
-            QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape);
-            // The sign-in card has no status line, and so no button.
-            if (std::string(wait.label) != "sign-in") {
-                QTest::addRow("%s / button", wait.label) << wait.stalled << wait.action << int(How::button);
-            }
+            QTest::addRow("%s / Escape", wait.label) << wait.stalled << wait.action << int(How::escape) << wait.fault;
+            QTest::addRow("%s / button", wait.label) << wait.stalled << wait.action << int(How::button) << wait.fault;
         }
         QTest::addRow("strip photo / close") << "%2Fb\\.jpg$"
-                                             << "strip" << int(How::close);
+                                             << "strip" << int(How::close) << no_answer;
+        QTest::addRow("slow strip listing / close") << "/o$"
+                                                    << "strip" << int(How::close) << trickle;
     }
 
     void each_wait() {
         QFETCH(QString, stalled);
         QFETCH(QString, action);
         QFETCH(int, how);
+        QFETCH(QByteArray, fault);
         auto w = open_window(*backend);
         App& app = *w->app;
-        const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", kStallMs}};
+        json held_up = json::parse(fault.toStdString());
+        held_up["path"] = stalled.toStdString();
+        held_up["regex"] = true;
         const QString target = dir.filePath(QStringLiteral("ziel-%1").arg(QTest::currentDataTag()));
         if (action != QLatin1String("sign-in")) sign_in(app, kUser, kPassword);
-        backend->server.add_fault(fault);
+        backend->server.add_fault(held_up);
         bool button_was_shown = false;
         cancel_during_wait(app, How(how), &button_was_shown);
 
@@ -114,7 +145,7 @@ private Q_SLOTS:
         const qint64 took = clock.elapsed();
         QVERIFY2(took < kLongBeforeTheStall, qPrintable(QString::number(took)));
         if (How(how) == How::button) QVERIFY(button_was_shown);
-        QVERIFY(!named<QPushButton>(app, "cancel")->isVisible());
+        QVERIFY(visible_cancel_buttons(app).isEmpty());
 
         if (action == QLatin1String("sign-in")) {
             // Back on the sign-in card, signed out.

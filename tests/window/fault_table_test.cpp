@@ -50,6 +50,8 @@ enum Fault {
     Truncated,        // the stored photo ends half-way
     NoRoom,           // the file system takes no more bytes (a file size limit)
     NotAFolder,       // the chosen path runs through a file
+    ManyItems,        // a photo listing of 16 million items without a name (32 MiB)
+    ManyItemsPaged,   // two pages of 600 000 and 400 001 items without a name
 };
 
 // Requests that come first in their action are refused at once; the others after one
@@ -107,6 +109,15 @@ json server_fault(Kind kind, Fault fault) {
             }
             break;
         case ItemWithoutName: f["body"] = listing_without_second_name(); break;
+        case ManyItems: f["item_count"] = std::size_t{1} << 24; break;
+        case ManyItemsPaged: {
+            json first = f, second = f;
+            first["times"] = second["times"] = 1;
+            first["item_count"] = 600'000;
+            first["next_page_token"] = "objects-after-600000";  // one the route takes
+            second["item_count"] = 400'001;
+            return json::array({first, second});
+        }
         default: return nullptr;
     }
     return f;
@@ -156,6 +167,23 @@ private:
     rlimit saved_{};
     sighandler_t old_handler_ = SIG_DFL;
 };
+
+// A line of /proc/self/status in KiB, e.g. "VmHWM" (the peak resident memory).
+long status_kib(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident memory anew from the present.
+void reset_peak_memory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 bool keep_files() { return qEnvironmentVariableIsSet("USER_EXPORT_TEST_KEEP_FILES"); }
 
@@ -422,6 +450,10 @@ private Q_SLOTS:
         // The load ends at the item without a name; the photo before it stays.
         row("strip listing / item without name", StripList, ItemWithoutName, "3 Foto(s)", "", "a.jpg", untouched);
 
+        // Beyond a million items the listing ends, on one page or over several.
+        row("strip listing / 16 million items", StripList, ManyItems, unavailable, "", "", untouched);
+        row("strip listing / items over two pages", StripList, ManyItemsPaged, unavailable, "", "", untouched);
+
         // Photos of the strip (b.jpg faulted): left out silently, still counted.
         row("strip photo / refused", StripPhoto, Refused, "3 Foto(s)", "", "", untouched);
         row("strip photo / stall", StripPhoto, Stall, "3 Foto(s)", "", abc, untouched);
@@ -452,6 +484,13 @@ private Q_SLOTS:
         const QString unnamed = "Die Fotoliste enthält 1 Eintrag ohne gültigen \"name\".";
         row("download listing / item without name", DownloadList, ItemWithoutName, "Fehler: " + unnamed,
             export_error(unnamed), "", first_photo);
+
+        const QString too_many =
+            "Der Fotospeicher liefert mehr als 1000000 Fotos für ein Projekt; die Liste wurde abgebrochen.";
+        row("download listing / 16 million items", DownloadList, ManyItems, "Fehler: " + too_many,
+            export_error(too_many), "", untouched);
+        row("download listing / items over two pages", DownloadList, ManyItemsPaged, "Fehler: " + too_many,
+            export_error(too_many), "", untouched);
 
         // Photos of the download (b.jpg faulted): the first failure stops it; a.jpg was
         // written before, the earlier b.jpg is left as it was, c.jpg is not written.
@@ -496,6 +535,8 @@ private Q_SLOTS:
 
         QString path = save_path;
         const std::string b_jpg = stored["b.jpg"];
+        const long resident_before = status_kib("VmRSS");
+        reset_peak_memory();
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (f == Refused) {
@@ -520,6 +561,13 @@ private Q_SLOTS:
                 .replace("{path}", QDir::toNativeSeparators(path));
         };
         QCOMPARE(seen(k), fill(shown));
+        if (f == ManyItems || f == ManyItemsPaged) {
+            QCOMPARE(app()._status->text(), QStringLiteral("Fehler: Der Fotospeicher liefert mehr als 1000000 Fotos "
+                                                           "für ein Projekt; die Liste wurde abgebrochen."));
+            // What the listing took at its peak: the reply and a million items, not sixteen.
+            const long grown = status_kib("VmHWM") - resident_before;
+            QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));
+        }
         if (k == StripList && shown == QStringLiteral("Fotos nicht abrufbar")) {
             // Why, in the status line, as the failure's text (exact ones in photo_strip_test).
             QVERIFY2(named<QLabel>(app(), "status")->text().startsWith(QStringLiteral("Fehler: ")),

@@ -154,6 +154,35 @@ private Q_SLOTS:
         QCOMPARE(renewals().size(), 1);
     }
 
+    // A token service that does not answer: the download that needs a new token ends with
+    // a message naming the sign-in service, having asked once for all its photos, and no
+    // photo is blamed; the next action asks again.
+    void hanging_token_service_ends_the_action_once() {
+        sign_in(app(), kUser, kPassword);
+        QVERIFY(app()._main_frame->isVisible());
+        backend->server.clear_requests();
+        backend->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
+        backend->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+        const QString target = dir.filePath(QStringLiteral("ohne-verlaengerung"));
+        QVERIFY(QDir().mkpath(target));
+        w->dialogs.answers.push_back(target);
+        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
+        const QString failed = QStringLiteral(
+                                   "Der Anmeldedienst hat die Sitzung nicht verlängert: Zeitüberschreitung: "
+                                   "127.0.0.1:%1 hat 30 s lang keine Daten gesendet.")
+                                   .arg(backend->server.port());
+        QCOMPARE(app()._status->text(), "Fehler: " + failed);
+        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w->dialogs.shown.last().text, failed);
+        QCOMPARE(renewals().size(), 1);
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/fotos/a.jpg")));
+
+        backend->server.clear_faults();
+        reload_strip();
+        QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(renewals().size(), 2);
+    }
+
     // The services refuse a token with 401 before it is due: renewed and asked again.
     void refusal_with_401_is_renewed_and_repeated() {
         sign_in(app(), kUser, kPassword);

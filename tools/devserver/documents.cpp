@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "backend.h"
+#include "page_token.h"
 
 namespace devserver {
 namespace {
 
 constexpr const char* kPageTokenPrefix = "documents-after-";
-
-std::optional<std::size_t> whole_number(const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(std::stoul(text));
-}
 
 // Where values lie in the listing file's text. The file is sent out as it stands, piece by
 // piece: a listing of 100 000 points is 26 MB, and a document tree of it hundreds.
@@ -214,14 +208,9 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
         if (!size) return error_reply(400, "Invalid value at 'page_size'", "INVALID_ARGUMENT");
         requested = *size;
     }
-    std::size_t offset = 0;
-    if (const std::string token = request.param("pageToken"); !token.empty()) {
-        const auto at = token.rfind(kPageTokenPrefix, 0) == 0
-                            ? whole_number(token.substr(std::string(kPageTokenPrefix).size()))
-                            : std::nullopt;
-        if (!at) return error_reply(400, "Invalid page token.", "INVALID_ARGUMENT");
-        offset = *at;
-    }
+    const std::optional<std::size_t> start = page_start(request.param("pageToken"), kPageTokenPrefix);
+    if (!start) return error_reply(400, "Invalid page token.", "INVALID_ARGUMENT");
+    const std::size_t offset = *start;
 
     const std::shared_ptr<const ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
                                                                     offset == 0);
@@ -271,7 +260,7 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     }
     if (end < documents.size()) {
         reply.body += offset < end ? ", " : "";
-        reply.body += "\"nextPageToken\": \"" + std::string(kPageTokenPrefix) + std::to_string(end) + "\"";
+        reply.body += "\"nextPageToken\": \"" + page_token(kPageTokenPrefix, end) + "\"";
     }
     reply.body += "}";
     return reply;

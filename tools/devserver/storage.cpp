@@ -7,6 +7,7 @@
 #include "backend.h"
 #include "content_hash.h"
 #include "field_mask.h"
+#include "page_token.h"
 
 namespace devserver {
 namespace {
@@ -64,13 +65,6 @@ Reply storage_error(int status, const std::string& message) {
     return json_reply({{"error", {{"code", status}, {"message", message}}}}, status);
 }
 
-std::optional<std::size_t> whole_number(const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(std::stoul(text));
-}
-
 }  // namespace
 
 Reply Backend::list_objects(const IncomingRequest& request, const std::string& bucket) {
@@ -95,14 +89,9 @@ Reply Backend::list_objects(const IncomingRequest& request, const std::string& b
         if (!n || *n == 0) return storage_error(400, "Invalid maxResults");
         requested = *n;
     }
-    std::size_t offset = 0;
-    if (const std::string token = request.param("pageToken"); !token.empty()) {
-        const auto at = token.rfind(kPageTokenPrefix, 0) == 0
-                            ? whole_number(token.substr(std::string(kPageTokenPrefix).size()))
-                            : std::nullopt;
-        if (!at) return storage_error(400, "Invalid page token.");
-        offset = *at;
-    }
+    const std::optional<std::size_t> start = page_start(request.param("pageToken"), kPageTokenPrefix);
+    if (!start) return storage_error(400, "Invalid page token.");
+    const std::size_t offset = *start;
 
     const auto objects = objects_below(bucket_folder, prefix);
     const std::size_t limit = page_limit(requested == 0 ? 1000 : requested);
@@ -126,7 +115,7 @@ Reply Backend::list_objects(const IncomingRequest& request, const std::string& b
     // A masked reply leaves out what is empty.
     if (mask->wants("items") && (!items.empty() || !request.has_param("fields"))) reply["items"] = std::move(items);
     if (end < objects.size() && mask->wants("nextPageToken")) {
-        reply["nextPageToken"] = kPageTokenPrefix + std::to_string(end);
+        reply["nextPageToken"] = page_token(kPageTokenPrefix, end);
     }
     return json_reply(reply);
 }

@@ -161,7 +161,7 @@ bool HttpTransfer::stop_due() {
     return cancelled_ || past_deadline_;
 }
 
-int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<HttpTransfer*>(self);
     if (t->stop_due()) return 1;
     const auto now = std::chrono::steady_clock::now();
@@ -175,8 +175,10 @@ int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off
     if (t->request_.min_bytes_per_second > 0 && span > 0 && now - t->span_start_ >= std::chrono::seconds(span)) {
         const curl_off_t moved = dlnow + ulnow - t->span_start_bytes_;
         if (moved < curl_off_t{t->request_.min_bytes_per_second} * span) {
-            // Nothing at all over the span is a stall, not a slow service.
-            if (moved == 0) {
+            // Nothing received over the span, with the request sent, is a stall, not a slow
+            // service: the few bytes of a request sent as the span began do not count.
+            const bool request_sent = ulnow >= ultotal;
+            if (moved == 0 || (request_sent && dlnow == t->span_start_received_)) {
                 t->idle_timed_out_ = true;
                 t->idle_seconds_ = span;
             } else {
@@ -186,6 +188,7 @@ int HttpTransfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off
         }
         t->span_start_ = now;
         t->span_start_bytes_ = dlnow + ulnow;
+        t->span_start_received_ = dlnow;
     }
     if (ulnow != t->last_uploaded_) {
         t->last_uploaded_ = ulnow;

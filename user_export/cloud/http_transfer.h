@@ -96,6 +96,7 @@ private:
     // The span over which the rate is measured: when it began, and the bytes moved by then.
     std::chrono::steady_clock::time_point span_start_;
     curl_off_t span_start_bytes_ = 0;
+    curl_off_t span_start_received_ = 0;  // of those, the reply's
     bool too_slow_ = false;
     std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
     bool past_deadline_ = false;

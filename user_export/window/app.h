@@ -101,6 +101,8 @@ private:
     QLineEdit* _e_pass = nullptr;
     QPushButton* _login_button = nullptr;
     QLabel* _login_err = nullptr;
+    // "Abbrechen" below the card's message line, shown while the sign-in takes longer than a second.
+    QPushButton* _login_cancel_button = nullptr;
     QFrame* _main_frame = nullptr;
     QLabel* _lbl_user = nullptr;
     QPushButton* _logout_button = nullptr;

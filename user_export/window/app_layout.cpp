@@ -205,6 +205,10 @@ QWidget* App::_build_login_card(QWidget* parent) {
     _login_err->setMaximumWidth(280);  // lines wrap at 280 pixels
     _login_err->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     col->addWidget(_login_err);
+    _login_cancel_button = new QPushButton(QStringLiteral("Abbrechen"), inner);
+    _login_cancel_button->setObjectName(QStringLiteral("sign_in_cancel"));
+    _login_cancel_button->hide();
+    col->addWidget(_login_cancel_button, 0, Qt::AlignLeft);
     return card;
 }
 
@@ -433,8 +437,10 @@ QWidget* App::_build_status_bar(QWidget* parent) {
 }
 
 void App::_bind() {
-    connect(_cancel_button, &QPushButton::clicked, this, [] { cloud::request_cancel(); });
-    set_cancel_button(_cancel_button);
+    for (QPushButton* cancel : {_cancel_button, _login_cancel_button}) {
+        connect(cancel, &QPushButton::clicked, this, [] { cloud::request_cancel(); });
+        add_cancel_button(cancel);
+    }
     connect(_e_user, &QLineEdit::returnPressed, this, [this] { _e_pass->setFocus(Qt::OtherFocusReason); });
     connect(_e_pass, &QLineEdit::returnPressed, this, [this] { guarded("_login", [this] { _login(); }); });
     connect(_login_button, &QPushButton::clicked, this, [this] { guarded("_login", [this] { _login(); }); });
@@ -491,8 +497,9 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::_place_login_card() {
     if (_login_frame == nullptr || _root == nullptr) return;
     const int width = 340;
-    // The message line may have just changed its number of lines; the card's layout
-    // keeps the inner area's old height until that area asks anew.
+    // The message line may have just changed its number of lines, the cancel button come
+    // or gone; the card's layout keeps the inner area's old height until that area asks anew.
+    _login_err->parentWidget()->layout()->invalidate();
     _login_err->parentWidget()->updateGeometry();
     const int height = _login_frame->hasHeightForWidth() ? _login_frame->heightForWidth(width)
                                                          : _login_frame->sizeHint().height();

@@ -9,9 +9,11 @@
 #include <QThread>
 #include <QWindow>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "cloud/cancellation.h"
 
@@ -21,9 +23,23 @@ namespace {
 // Shown after this long a wait, so that a quick one does not flicker.
 constexpr int kCancelButtonDelayMs = 1000;
 
-QPointer<QPushButton>& cancel_button() {
-    static QPointer<QPushButton> button;
-    return button;
+std::vector<QPointer<QPushButton>>& cancel_buttons() {
+    static std::vector<QPointer<QPushButton>> buttons;
+    return buttons;
+}
+
+// One in a part of the window that is hidden (the status line during the sign-in) stays
+// unseen, and is hidden again with the others when the wait ends.
+void show_cancel_buttons() {
+    for (QPushButton* button : cancel_buttons()) {
+        if (button != nullptr) button->show();
+    }
+}
+
+void hide_cancel_buttons() {
+    for (QPushButton* button : cancel_buttons()) {
+        if (button != nullptr) button->hide();
+    }
 }
 
 // A window whose close button was pressed during a wait: closed once the wait is over.
@@ -44,8 +60,10 @@ QWidget* window_of(QObject* watched) {
 }
 
 bool on_cancel_button(QObject* watched) {
-    const QPushButton* button = cancel_button();
-    return button != nullptr && button->isVisible() && watched == button;
+    for (const QPushButton* button : cancel_buttons()) {
+        if (button != nullptr && button->isVisible() && watched == button) return true;
+    }
+    return false;
 }
 
 // Swallows input while at least one wait runs. Mouse and key events are dropped where
@@ -131,7 +149,12 @@ bool on_gui_thread() {
 
 }  // namespace
 
-void set_cancel_button(QPushButton* button) { cancel_button() = button; }
+void add_cancel_button(QPushButton* button) {
+    auto& buttons = cancel_buttons();
+    // Those of windows that are gone are dropped.
+    buttons.erase(std::remove(buttons.begin(), buttons.end(), nullptr), buttons.end());
+    buttons.emplace_back(button);
+}
 
 void wait_drawn(const std::function<void()>& call) {
     if (!on_gui_thread()) {
@@ -141,13 +164,11 @@ void wait_drawn(const std::function<void()>& call) {
     DroppingInput dropping;
     QTimer show_cancel;
     show_cancel.setSingleShot(true);
-    QObject::connect(&show_cancel, &QTimer::timeout, [] {
-        if (QPushButton* button = cancel_button()) button->show();
-    });
+    QObject::connect(&show_cancel, &QTimer::timeout, [] { show_cancel_buttons(); });
     show_cancel.start(kCancelButtonDelayMs);
     struct HideCancel {
         ~HideCancel() {
-            if (QPushButton* button = cancel_button()) button->hide();
+            hide_cancel_buttons();
             if (QWidget* window = window_to_close()) {
                 window_to_close() = nullptr;
                 QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);

@@ -20,8 +20,10 @@ namespace user_export {
 // the GUI thread, `call` simply runs where it is.
 void wait_drawn(const std::function<void()>& call);
 
-// The button shown during a long wait to cancel it; hidden otherwise. Not owned.
-void set_cancel_button(QPushButton* button);
+// A button shown during a long wait to cancel it, hidden otherwise; not owned. Each
+// added is shown, so the user sees the one in the part of the window in view: beside
+// the status line, or on the sign-in card.
+void add_cancel_button(QPushButton* button);
 
 template <class F>
 auto while_drawn(F&& call) -> std::invoke_result_t<F&> {
