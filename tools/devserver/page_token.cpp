@@ -9,9 +9,7 @@ std::optional<std::size_t> whole_number(const std::string& text) {
     return static_cast<std::size_t>(std::stoul(text));
 }
 
-std::string page_token(std::string_view prefix, std::size_t next) {
-    return std::string(prefix) + std::to_string(next);
-}
+std::string page_token(std::string_view prefix, std::size_t next) { return std::string(prefix) + std::to_string(next); }
 
 std::optional<std::size_t> page_start(const std::string& token, std::string_view prefix) {
     if (token.empty()) return 0;
