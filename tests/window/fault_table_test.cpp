@@ -562,8 +562,9 @@ private Q_SLOTS:
         };
         QCOMPARE(seen(k), fill(shown));
         if (f == ManyItems || f == ManyItemsPaged) {
-            QCOMPARE(app()._status->text(), QStringLiteral("Fehler: Der Fotospeicher liefert mehr als 1000000 Fotos "
-                                                           "für ein Projekt; die Liste wurde abgebrochen."));
+            QCOMPARE(named<QLabel>(app(), "status")->text(),
+                     QStringLiteral("Fehler: Der Fotospeicher liefert mehr als 1000000 Fotos "
+                                    "für ein Projekt; die Liste wurde abgebrochen."));
             // What the listing took at its peak: the reply and a million items, not sixteen.
             const long grown = status_kib("VmHWM") - resident_before;
             QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));

@@ -344,8 +344,8 @@ private Q_SLOTS:
         // The failure of the same listing, as the cloud layer words it.
         QString reason;
         try {
-            auto same_token =
-                testing_support::fixed_token_session(settings, kUid, internals(app)._session->current_id_token());
+            auto same_token = testing_support::fixed_token_session(settings, kUid,
+                                                                   internals(app)._session->current_id_token());
             cloud::list_scan_photos(same_token, "Halle 3", cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(e.what());

@@ -159,19 +159,19 @@ private Q_SLOTS:
     // photo is blamed; the next action asks again.
     void hanging_token_service_ends_the_action_once() {
         sign_in(app(), kUser, kPassword);
-        QVERIFY(app()._main_frame->isVisible());
+        QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
         backend->server.clear_requests();
         backend->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
         backend->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
         const QString target = dir.filePath(QStringLiteral("ohne-verlaengerung"));
         QVERIFY(QDir().mkpath(target));
         w->dialogs.answers.push_back(target);
-        QTest::mouseClick(app()._photos_button, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
         const QString failed = QStringLiteral(
                                    "Der Anmeldedienst hat die Sitzung nicht verlängert: Zeitüberschreitung: "
                                    "127.0.0.1:%1 hat 30 s lang keine Daten gesendet.")
                                    .arg(backend->server.port());
-        QCOMPARE(app()._status->text(), "Fehler: " + failed);
+        QCOMPARE(named<QLabel>(app(), "status")->text(), "Fehler: " + failed);
         QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
         QCOMPARE(w->dialogs.shown.last().text, failed);
         QCOMPARE(renewals().size(), 1);
