@@ -510,6 +510,28 @@ private Q_SLOTS:
         QCOMPARE(renewals, 1);
     }
 
+    // A photo waiting for another try when the session ends has failed with it: the first
+    // photo meets a passing fault, the next ones a refused token whose renewal is refused.
+    void a_photo_waiting_for_a_retry_fails_with_the_session() {
+        backend_->server.add_fault({{"path", "a%2Fx\\.jpg$"}, {"regex", true}, {"status", 503}});
+        backend_->server.add_fault({{"path", "(b%2Fx|y)\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+        backend_->server.add_fault({{"path", "/v1/token$"},
+                                    {"regex", true},
+                                    {"status", 400},
+                                    {"body", R"({"error": {"code": 400, "message": "USER_DISABLED"}})"}});
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
+                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         folder});
+        backend_->server.clear_faults();
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("Fotos von „Halle 3“: Sitzung abgelaufen \u2013 bitte neu anmelden."),
+                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
+                                             "unverändert, 3 Foto(s) fehlgeschlagen, 1 Fehler."),
+                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
+    }
+
     // A run that outlasts the ID token: every photo is slow, the token lives four seconds.
     // The session renews it (at the token endpoint of the settings file) and every
     // project's photos still come; a fixed token would have them refused with 401. When

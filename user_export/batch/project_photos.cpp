@@ -176,8 +176,12 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
 
     // The ones that met a failure that may pass, one after the other, each up to three
     // more times; a full disk met here ends the run as well.
+    // After the session failed, those still waiting for a try have failed with it.
+    if (session_expired) {
+        counts.failed += to_retry.size();
+        to_retry.clear();
+    }
     for (auto& [index, failure] : to_retry) {
-        if (session_expired) break;
         const Planned& photo = planned[index];
         const QString what = QStringLiteral("Foto %1 von %2").arg(photo.shown_name, quoted(project));
         for (int retry = 1;; ++retry) {
