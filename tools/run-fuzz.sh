@@ -19,7 +19,8 @@ targets=("$@")
 (( ${#targets[@]} )) || targets=("${all_targets[@]}")
 
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DUSER_EXPORT_FUZZ=ON >/dev/null
+  # A unity build, as run-tests.sh makes its trees.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DUSER_EXPORT_FUZZ=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 fi
 cmake --build "$build" -j 2
 

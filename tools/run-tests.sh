@@ -42,10 +42,13 @@ fi
 # The compiler cache serves every clone of the repository, wherever it lies.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 
+# Unity builds: each target's files are compiled together, eight at a time, so that the
+# headers of Qt, nlohmann and GoogleTest and their templates are compiled once a batch
+# rather than once a file. The tests' own target alone built cold in 1m31 instead of 2m25.
 configure_and_build() {
   local dir=$1; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
   elif grep -qx 'USER_EXPORT_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
     cmake "$dir" "$@" >/dev/null  # made by run-demo.sh without the tests
   fi

@@ -16,7 +16,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace bounds_test {
 
 using cloud::json;
 using testing_support::DevServerProcess;
@@ -228,4 +228,4 @@ TEST(ListingPages, StopsPastThePageLimit) {
     }
 }
 
-}  // namespace
+}  // namespace bounds_test

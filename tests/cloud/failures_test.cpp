@@ -12,7 +12,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace failures_test {
 
 using cloud::json;
 using testing_support::DevServerProcess;
@@ -164,4 +164,4 @@ TEST(Unreachable, PlainHttpToAnotherHostIsRefusedBeforeSending) {
     expect_service_error([&] { cloud::firebase_request("ftp://127.0.0.1/x"); }, "ftp");
 }
 
-}  // namespace
+}  // namespace failures_test

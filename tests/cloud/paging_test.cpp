@@ -9,7 +9,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace paging_test {
 
 using cloud::json;
 using testing_support::DevServerProcess;
@@ -99,4 +99,4 @@ TEST_F(Paging, FailureOnALaterPageFailsTheWholeCall) {
     }
 }
 
-}  // namespace
+}  // namespace paging_test

@@ -16,7 +16,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace photo_fetch_test {
 
 using testing_support::DevServerProcess;
 
@@ -260,4 +260,4 @@ TEST_F(PhotoFetch, NothingToFetchCallsNothing) {
     EXPECT_EQ(server->requests().size(), 0u);
 }
 
-}  // namespace
+}  // namespace photo_fetch_test

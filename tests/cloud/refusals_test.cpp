@@ -14,7 +14,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace refusals_test {
 
 using cloud::json;
 using testing_support::DevServerProcess;
@@ -220,4 +220,4 @@ TEST(RefusalLine, QuotesTheCodeBoundedAndOnOneLine) {
     }
 }
 
-}  // namespace
+}  // namespace refusals_test

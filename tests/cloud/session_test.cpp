@@ -16,7 +16,7 @@
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
-namespace {
+namespace session_test {
 
 using cloud::json;
 using testing_support::DevServerProcess;
@@ -261,4 +261,4 @@ TEST(SessionWithoutRefreshToken, KeepsItsTokenAndTheRefusal) {
     EXPECT_EQ(token_requests, 0);
 }
 
-}  // namespace
+}  // namespace session_test

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace shared {
-namespace {
+namespace number_format_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -201,5 +201,5 @@ TEST(FixedFormat, AppendsToWhatIsThere) {
     EXPECT_EQ(out, "X=2.00.50.25");
 }
 
-}  // namespace
+}  // namespace number_format_test
 }  // namespace shared

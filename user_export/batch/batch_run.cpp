@@ -27,6 +27,7 @@
 #include "cloud/session.h"
 #include "cloud/sign_in.h"
 #include "core/export_choice.h"
+#include "batch/quoted_name.h"
 #include "core/export_file.h"
 #include "core/failure_text.h"
 #include "core/photo_file_names.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr int kAllWritten = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kRefused = 2;
-
-QString quoted(const std::string& name) { return QStringLiteral("„%1“").arg(plain_text(QString::fromStdString(name))); }
 
 QString error_text(const std::exception& e) { return plain_text(QString::fromStdString(e.what()), 1000); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/photo_mirror.h"
+#include "batch/quoted_name.h"
 #include "batch/target_failure.h"
 #include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
@@ -17,8 +18,6 @@
 
 namespace user_export::batch {
 namespace {
-
-QString quoted(const std::string& name) { return QStringLiteral("„%1“").arg(plain_text(QString::fromStdString(name))); }
 
 QString error_text(const std::exception_ptr& error) {
     try {

@@ -62,4 +62,11 @@ std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const c
     return std::chrono::seconds(std::clamp<long long>(seconds, 1, 86400));
 }
 
+std::string text_member(const nlohmann::ordered_json& reply, const char* name) {
+    const auto it = reply.find(name);
+    if (it == reply.end()) throw ServiceError(std::string("Antwort ohne \"") + name + "\".");
+    if (!it->is_string()) throw ServiceError(std::string("Antwort mit ungültigem \"") + name + "\".");
+    return it->get<std::string>();
+}
+
 }  // namespace cloud

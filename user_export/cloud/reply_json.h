@@ -25,6 +25,10 @@ nlohmann::ordered_json parse_reply_json(const std::string& body);
 // Throws ServiceError when the reply is not a JSON object.
 void require_object(const nlohmann::ordered_json& reply);
 
+// The text member `name` that a sign-in or renewal reply must have; ServiceError when it
+// is missing or not a text.
+std::string text_member(const nlohmann::ordered_json& reply, const char* name);
+
 // A token's lifetime as a sign-in or renewal reply states it in seconds ("3600"); an hour
 // when it does not.
 std::chrono::seconds token_lifetime(const nlohmann::ordered_json& reply, const char* name);

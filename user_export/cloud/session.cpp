@@ -15,13 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string text_member(const json& reply, const char* name) {
-    const auto it = reply.find(name);
-    if (it == reply.end()) throw ServiceError(std::string("Antwort ohne \"") + name + "\".");
-    if (!it->is_string()) throw ServiceError(std::string("Antwort mit ungültigem \"") + name + "\".");
-    return it->get<std::string>();
-}
-
 // How long a token holds before it must be renewed. Renewing some time ahead leaves
 // room for the request that is about to use it; a short-lived token (tests use seconds)
 // keeps most of its life.

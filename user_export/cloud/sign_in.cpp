@@ -6,16 +6,6 @@
 #include "cloud/unicode_text.h"
 
 namespace cloud {
-namespace {
-
-std::string text_member(const json& reply, const char* name) {
-    const auto it = reply.find(name);
-    if (it == reply.end()) throw ServiceError(std::string("Antwort ohne \"") + name + "\".");
-    if (!it->is_string()) throw ServiceError(std::string("Antwort mit ungültigem \"") + name + "\".");
-    return it->get<std::string>();
-}
-
-}  // namespace
 
 std::string account_email(const std::string& username, const std::string& account_domain) {
     std::string local = to_lower_unicode(trim_unicode_space(username));
