@@ -10,9 +10,10 @@ root=$PWD
 stage_times=()
 stage() {
   local name=$1; shift
-  local start=$SECONDS
-  "$@"
+  local start=$SECONDS status=0
+  "$@" || status=$?
   stage_times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+  return $status
 }
 print_stage_times() {
   echo "run-tests: Zeit je Schritt:"

@@ -315,8 +315,11 @@ TEST_F(DevServer, LargeAndEndlessItemArraysAreStreamed) {
     endless.max_body_bytes = std::size_t{64} << 20;
     EXPECT_THROW(cloud::perform(endless), cloud::ReplyTooLarge);
 
-    // Sent piece by piece, not built: the server grew by far less than it sent.
+    // Sent piece by piece, not built: the server grew by far less than it sent. Not under
+    // AddressSanitizer, whose allocator keeps up to 256 MiB of freed pieces aside.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(peak_resident_kb(server->pid()) - before, 16 * 1024);
+#endif
     EXPECT_EQ(json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body).dump(),
               R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
 }
