@@ -45,7 +45,8 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 
 # Unity builds: each target's files are compiled together, eight at a time, so that the
 # headers of Qt, nlohmann and GoogleTest and their templates are compiled once a batch
-# rather than once a file. The tests' own target alone built cold in 1m31 instead of 2m25.
+# rather than once a file. Cold on two cores: the release tree in 279 s instead of 637, the
+# sanitizer tree in 435 s instead of 819.
 configure_and_build() {
   local dir=$1; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
