@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "batch_test_files.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -31,27 +32,6 @@ json zollhof_doc() {
     return project_doc("Zollhof Altbau",
                        {{"unit", fs_text("ft")},
                         {"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}, {"x", fs_double(3.0)}})}))}});
-}
-
-QMap<QString, QByteArray> files_below(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read_all(path));
-    }
-    return files;
-}
-
-bool write_settings(const QString& path, const Backend& backend) {
-    const cloud::CloudSettings s = backend.server.settings();
-    const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
-                            "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
-                            "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " + s.firestore_endpoint +
-                            "\nstorage_endpoint = " + s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint +
-                            "\n";
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(ini.data(), qint64(ini.size())) == qint64(ini.size());
 }
 
 // Requests for a photo's bytes in the devserver's log.

@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <cstring>
 
+#include "batch_test_files.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -34,12 +35,6 @@ void choose(QComboBox* combo, const QString& text) {
     QVERIFY2(index >= 0, qPrintable(text));
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
-}
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 json rows(const json& list) { return fs_array(list); }
@@ -66,17 +61,6 @@ json zollhof_doc() {
                         {"rows", rows(json::array({point({{"id", fs_int(1)}, {"x", fs_double(3.0)}})}))}});
 }
 
-// Everything in `folder`, relative path -> bytes.
-QMap<QString, QByteArray> files_below(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read_all(path));
-    }
-    return files;
-}
-
 // Equal, apart from the export time of a text report when the two were built in
 // different minutes.
 bool same_export(const QByteArray& a, const QByteArray& b) {
@@ -90,21 +74,6 @@ bool same_export(const QByteArray& a, const QByteArray& b) {
     }
     la[2] = lb[2];
     return la == lb;
-}
-
-// A settings file of these settings.
-bool write_settings(const QString& path, const cloud::CloudSettings& s) {
-    const std::string ini = "[cloud]\napi_key = " + s.API_KEY + "\nproject_id = " + s.PROJECT_ID +
-                            "\nbucket = " + s.BUCKET + "\naccount_domain = " + s.ACCOUNT_DOMAIN +
-                            "\nauth_endpoint = " + s.auth_endpoint + "\nfirestore_endpoint = " + s.firestore_endpoint +
-                            "\nstorage_endpoint = " + s.storage_endpoint + "\ntoken_endpoint = " + s.token_endpoint +
-                            "\n";
-    return write_file(path, QByteArray::fromStdString(ini));
-}
-
-// A settings file that points every endpoint, the renewal's too, at `backend`.
-bool write_settings(const QString& path, const Backend& backend) {
-    return write_settings(path, backend.server.settings());
 }
 
 struct BatchResult {

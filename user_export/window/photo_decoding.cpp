@@ -135,22 +135,30 @@ std::optional<DecodePlan> plan_decode(std::string_view bytes, int max_width, int
 
 namespace {
 
-// `image` as 8-bit sRGB pixels in a QImage of its own; none when that fails.
-std::optional<QImage> to_qimage(VipsImage* image) {
+// `image` as 8-bit sRGB pixels with three or four bands; null when it cannot be.
+ImagePtr srgb_bytes(VipsImage* image) {
     VipsImage* converted = nullptr;
     if (vips_colourspace(image, &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
         vips_error_clear();
-        return std::nullopt;
+        return nullptr;
     }
     ImagePtr srgb(converted);
     VipsImage* cast = nullptr;
     if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
         vips_error_clear();
-        return std::nullopt;
+        return nullptr;
     }
     ImagePtr pixels(cast);
     const int bands = vips_image_get_bands(pixels.get());
-    if (bands != 3 && bands != 4) return std::nullopt;
+    if (bands != 3 && bands != 4) return nullptr;
+    return pixels;
+}
+
+// `image` as 8-bit sRGB pixels in a QImage of its own; none when that fails.
+std::optional<QImage> to_qimage(VipsImage* image) {
+    const ImagePtr pixels = srgb_bytes(image);
+    if (!pixels) return std::nullopt;
+    const int bands = vips_image_get_bands(pixels.get());
     size_t size = 0;
     void* memory = vips_image_write_to_memory(pixels.get(), &size);
     if (memory == nullptr) {
@@ -223,20 +231,9 @@ std::optional<QImage> decode_region(std::string_view bytes, const QRect& region,
     const QRect inside = part.intersected(QRect(0, 0, vips_image_get_width(loaded.get()),
                                                 vips_image_get_height(loaded.get())));
     if (inside.isEmpty()) return std::nullopt;
-    VipsImage* converted = nullptr;
-    if (vips_colourspace(loaded.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    ImagePtr srgb(converted);
-    VipsImage* cast = nullptr;
-    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    ImagePtr pixels(cast);
+    const ImagePtr pixels = srgb_bytes(loaded.get());
+    if (!pixels) return std::nullopt;
     const int bands = vips_image_get_bands(pixels.get());
-    if (bands != 3 && bands != 4) return std::nullopt;
     QImage result(inside.size(), bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (result.isNull()) return std::nullopt;
 
