@@ -249,6 +249,31 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedRenewal,
                                          FailedRenewalCase{"dropped_after_refusals", {{"drop_after_bytes", 0}}, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A photo that fails in its own way after the renewal has failed is told as the renewal's
+// failure too: while a renewal hangs, the other transfers wait, and their time-outs
+// must not blame the photo service.
+TEST_F(Sessions, WhatFailsAfterAFailedRenewalIsToldAsIt) {
+    server->add_fault({{"path", "/v1/token"}, {"status", 500}, {"body", "{}"}});
+    server->add_fault({{"path", "5\\.jpg$"}, {"regex", true}, {"delay_ms", 800}, {"status", 503}});
+    server->add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
+    std::vector<std::string> errors;
+    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+        try {
+            if (p.error) std::rethrow_exception(p.error);
+            ADD_FAILURE() << "a photo came without a token";
+        } catch (const cloud::RenewalFailed& e) {
+            errors.push_back(e.what());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not the sign-in service: " << e.what();
+        }
+        return true;
+    });
+    EXPECT_EQ(errors.size(), 6u);
+    EXPECT_EQ(renewals(), 1u);
+}
+
 TEST(SessionWithoutRefreshToken, KeepsItsTokenAndTheRefusal) {
     DevServerProcess server;
     server.add_account(kEmail, "pw", kUid);

@@ -100,6 +100,12 @@ void PhotoFetcher::on_ended(TransferPool::Running ended, FetchedPhoto photo) {
             return;
         }
     }
+    // Whatever else failed once the session had failed is told as the session's failure:
+    // a renewal that hung held this thread, and the other transfers' stall timers ran on
+    // meanwhile, so their time-outs would blame the photo service instead.
+    if (photo.error) {
+        if (std::exception_ptr session_failure = session_.failure()) photo.error = std::move(session_failure);
+    }
     hand_on(ended.index, std::move(photo));
 }
 

@@ -84,6 +84,13 @@ std::optional<std::string> Session::renewed_after_refusal(const std::string& ref
     return id_token_;
 }
 
+std::exception_ptr Session::failure() const {
+    std::lock_guard lock(mutex_);
+    if (expired_) return std::make_exception_ptr(SessionExpired());
+    if (renewal_failure_) return std::make_exception_ptr(RenewalFailed(*renewal_failure_));
+    return nullptr;
+}
+
 std::string Session::current_id_token() const {
     std::lock_guard lock(mutex_);
     return id_token_;

@@ -5,6 +5,7 @@
 // else; dropping the session drops it. Usable from several threads at once.
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ public:
     // that failed in the operation before may be tried again. Within one operation a
     // failed renewal is tried once; every later need of it fails at once the same way.
     void begin_operation();
+    // Why nothing more can be asked for in this operation: the renewal was refused
+    // (SessionExpired) or failed (RenewalFailed). Null while the session holds.
+    std::exception_ptr failure() const;
 
 private:
     void renew_locked();
