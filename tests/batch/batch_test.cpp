@@ -139,6 +139,12 @@ class BatchTest : public QObject {
         return r;
     }
 
+    // The photo account's projects and photos into `folder`, quietly.
+    BatchResult run_photo_batch(const QString& folder) {
+        return run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser), QStringLiteral("--photos"),
+                          QStringLiteral("--quiet"), QStringLiteral("--out"), folder});
+    }
+
     // Saves every project of the list through the window's save handler, under the name
     // the window proposes, into `folder`.
     QStringList save_with_window(const QString& user, const QString& password, const QString& folder,
@@ -357,9 +363,7 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(at).path());
         QVERIFY(QFile::link(QDir(outside).filePath(points_to), at));
 
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
-                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
-                                         folder});
+        const BatchResult r = run_photo_batch(folder);
         QCOMPARE(files_below(outside), (QMap<QString, QByteArray>{{QStringLiteral("ziel.jpg"), "bleibt"}}));
         QVERIFY(!QFileInfo::exists(QDir(outside).filePath(QStringLiteral("fehlt"))));
         if (refused) {
@@ -437,9 +441,7 @@ private Q_SLOTS:
         QFETCH(int, failed_photos);
         backend_->server.add_fault({{"path", "/o$"}, {"regex", true}, {"item_count", items}});
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
-                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
-                                         folder});
+        const BatchResult r = run_photo_batch(folder);
         backend_->server.clear_faults();
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
@@ -461,9 +463,7 @@ private Q_SLOTS:
         backend_->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
         backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
-                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
-                                         folder});
+        const BatchResult r = run_photo_batch(folder);
         backend_->server.clear_faults();
         int renewals = 0;
         for (const auto& request : backend_->server.requests()) renewals += request["path"] == "/v1/token";
@@ -489,9 +489,7 @@ private Q_SLOTS:
                                     {"status", 400},
                                     {"body", R"({"error": {"code": 400, "message": "USER_DISABLED"}})"}});
         const QString folder = fresh_folder();
-        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kPhotoUser),
-                                         QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
-                                         folder});
+        const BatchResult r = run_photo_batch(folder);
         backend_->server.clear_faults();
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),

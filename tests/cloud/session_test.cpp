@@ -59,6 +59,25 @@ protected:
     }
     static std::size_t renewals() { return requests("/v1/token").size(); }
 
+    // Fetches the six photos, each of which must fail with the renewal's failure; its texts.
+    std::vector<std::string> renewal_failures_of_every_photo() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
+        std::vector<std::string> errors;
+        cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
+            try {
+                if (p.error) std::rethrow_exception(p.error);
+                ADD_FAILURE() << "a photo came without a token";
+            } catch (const cloud::RenewalFailed& e) {
+                errors.push_back(e.what());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not the sign-in service: " << e.what();
+            }
+            return true;
+        });
+        return errors;
+    }
+
     static std::unique_ptr<DevServerProcess> server;
     std::unique_ptr<cloud::Session> session;
 };
@@ -215,20 +234,7 @@ TEST_P(FailedRenewal, EndsTheOperationOnceAndTheNextOneTriesAgain) {
     } else {
         wait_past_expiry();
     }
-    std::vector<std::string> names;
-    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
-    std::vector<std::string> errors;
-    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
-        try {
-            if (p.error) std::rethrow_exception(p.error);
-            ADD_FAILURE() << "a photo came without a token";
-        } catch (const cloud::RenewalFailed& e) {
-            errors.push_back(e.what());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not the sign-in service: " << e.what();
-        }
-        return true;
-    });
+    const std::vector<std::string> errors = renewal_failures_of_every_photo();
     ASSERT_EQ(errors.size(), 6u);
     for (const auto& e : errors) {
         EXPECT_EQ(e.rfind("Der Anmeldedienst hat die Sitzung nicht verlängert: ", 0), 0u) << e;
@@ -256,20 +262,7 @@ TEST_F(Sessions, WhatFailsAfterAFailedRenewalIsToldAsIt) {
     server->add_fault({{"path", "/v1/token"}, {"status", 500}, {"body", "{}"}});
     server->add_fault({{"path", "5\\.jpg$"}, {"regex", true}, {"delay_ms", 800}, {"status", 503}});
     server->add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
-    std::vector<std::string> names;
-    for (int i = 0; i < 6; ++i) names.push_back(kFolder + std::to_string(i) + ".jpg");
-    std::vector<std::string> errors;
-    cloud::download_scan_photos(*session, names, 10, [&](std::size_t, cloud::FetchedPhoto& p) {
-        try {
-            if (p.error) std::rethrow_exception(p.error);
-            ADD_FAILURE() << "a photo came without a token";
-        } catch (const cloud::RenewalFailed& e) {
-            errors.push_back(e.what());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not the sign-in service: " << e.what();
-        }
-        return true;
-    });
+    const std::vector<std::string> errors = renewal_failures_of_every_photo();
     EXPECT_EQ(errors.size(), 6u);
     EXPECT_EQ(renewals(), 1u);
 }

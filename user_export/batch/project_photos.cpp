@@ -173,13 +173,13 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const QString& fol
     }
     if (target_failure) std::rethrow_exception(target_failure);
 
-    // The ones that met a failure that may pass, one after the other, each up to three
-    // more times; a full disk met here ends the run as well.
     // After the session failed, those still waiting for a try have failed with it.
     if (session_expired) {
         counts.failed += to_retry.size();
         to_retry.clear();
     }
+    // The ones that met a failure that may pass, one after the other, each up to three
+    // more times; a full disk met here ends the run as well.
     for (auto& [index, failure] : to_retry) {
         const Planned& photo = planned[index];
         const QString what = QStringLiteral("Foto %1 von %2").arg(photo.shown_name, quoted(project));
