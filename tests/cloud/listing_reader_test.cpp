@@ -90,6 +90,26 @@ TEST(ListingText, RepeatedKeysTakeTheirLastValue) {
     EXPECT_EQ(record.rows[0].x, 3.5);
 }
 
+// A scalar kind's member is taken as it is, so one that holds a JSON object makes the
+// element a map and thus a point, its members plain values; a list or a lower-ranked map
+// kind beside it does not.
+TEST(ListingText, ScalarKindHoldingAnObjectIsAPoint) {
+    const auto projects = decode_alike(one_document(R"({"rows": {"arrayValue": {"values": [
+        {"booleanValue": {"id": "7", "x": 2.5, "x": 3, "y": {"doubleValue": 1}, "family": "f", "rest": [1]}},
+        {"mapValue": {"fields": {"id": {"stringValue": "verdeckt"}}}, "doubleValue": {"id": 9}},
+        {"stringValue": {"id": 1}, "stringValue": "kein Punkt"},
+        {"integerValue": [{"id": 2}]},
+        {"nullValue": {"id": 3}}]}}})"));
+    ASSERT_EQ(projects.size(), 1u);
+    const auto& rows = projects.begin()->second.rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, "7");
+    EXPECT_EQ(rows[0].x, 3.0);
+    EXPECT_FALSE(rows[0].y.has_value());
+    EXPECT_EQ(describe(rows[0].family), "\"f\"");
+    EXPECT_EQ(rows[1].id, "9");
+}
+
 TEST(ListingText, EscapesByteOrderMarkAndNumbers) {
     const auto projects = decode_alike(
         "\xEF\xBB\xBF"

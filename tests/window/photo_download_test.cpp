@@ -119,7 +119,7 @@ private Q_SLOTS:
             if (path.contains("scan_photos%2F")) requested << path.section("%2F", -1);
         }
         requested.sort();
-        for (const QString& late : {"g.jpg", "h.jpg", "i.jpg", "j.jpg"}) {
+        for (const char* late : {"g.jpg", "h.jpg", "i.jpg", "j.jpg"}) {
             QVERIFY2(!requested.contains(late), qPrintable(requested.join(' ')));
         }
         QVERIFY(requested.contains("a.jpg") && requested.contains("b.jpg"));

@@ -122,7 +122,8 @@ FieldValue typed(Reader& r) {
 }
 
 // One element of the "rows" list: a point when it decodes to a map (its members read as
-// parse_firestore_rows reads them), nothing otherwise.
+// parse_firestore_rows reads them), nothing otherwise. A scalar kind whose value is a JSON
+// object decodes to a map too, its members taken as they are.
 std::optional<shared::PointRow> row_element(Reader& r) {
     if (r.peek() != '{') {
         r.skip();
@@ -130,6 +131,17 @@ std::optional<shared::PointRow> row_element(Reader& r) {
     }
     std::optional<shared::PointRow> row;
     typed_members(r, [&](int rank) {
+        if (rank < kNull && r.peek() == '{') {
+            row.emplace();
+            r.object([&](std::string_view member) {
+                if (shared::is_point_member(member)) {
+                    shared::set_point_member(*row, member, r.plain());
+                } else {
+                    r.skip();
+                }
+            });
+            return;
+        }
         if (rank != kMap) {
             r.skip();
             row.reset();
