@@ -21,6 +21,7 @@
 
 #include "cloud/photo_storage.h"
 #include "fixed_token_session.h"
+#include "window/photo_decoding.h"
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
 
@@ -97,6 +98,26 @@ int closed_port() {
     }
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+// A plain grey photo of `size` in `format`: "jpeg", "progressive" (JPEG) or "webp".
+std::string plain_photo(QSize size, const QString& format) {
+    VipsImage* grey = nullptr;
+    if (vips_black(&grey, size.width(), size.height(), "bands", 3, nullptr) != 0) return {};
+    VipsImage* lit = nullptr;
+    const int made = vips_linear1(grey, &lit, 1.0, 128.0, "uchar", TRUE, nullptr);
+    g_object_unref(grey);
+    if (made != 0) return {};
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const int saved = format == "webp"
+                          ? vips_webpsave_buffer(lit, &buffer, &length, nullptr)
+                          : vips_jpegsave_buffer(lit, &buffer, &length, "interlace", format == "progressive", nullptr);
+    g_object_unref(lit);
+    if (saved != 0) return {};
+    std::string photo(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return photo;
 }
 
 PhotoViewer* open_viewer() {
@@ -431,6 +452,49 @@ private Q_SLOTS:
         // Clicking it opens nothing.
         QTest::mouseClick(thumbnails(app)[1], Qt::LeftButton);
         QVERIFY(open_viewer() == nullptr);
+    }
+
+    // A photo a few pixels thin shrinks no further than its short side while loading:
+    // libvips aborts the whole program on a side of no pixels.
+    void thin_photos_are_shown_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("thumb");
+        QTest::addColumn<QSize>("shown");  // in the viewer, 900 × 700 at most
+        QTest::newRow("tall JPEG") << "jpeg" << QSize(4, 4104) << QSize(1, 97) << QSize(1, 700);
+        QTest::newRow("wide JPEG") << "jpeg" << QSize(4104, 7) << QSize(130, 1) << QSize(900, 1);
+        QTest::newRow("tall progressive JPEG") << "progressive" << QSize(4, 4104) << QSize(1, 97) << QSize(1, 700);
+        QTest::newRow("tall WebP") << "webp" << QSize(1, 16000) << QSize(1, 97) << QSize(1, 700);
+        QTest::newRow("wide WebP") << "webp" << QSize(16000, 3) << QSize(130, 1) << QSize(900, 1);
+    }
+    void thin_photos_are_shown() {
+        QFETCH(QString, format);
+        QFETCH(QSize, size);
+        QFETCH(QSize, thumb);
+        QFETCH(QSize, shown);
+        const std::string photo = plain_photo(size, format);
+        QVERIFY(!photo.empty());
+        backend->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(internals(app)._photo_imgs.size(), 1);
+        QCOMPARE(internals(app)._photo_imgs[0].size(), thumb);
+
+        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
+        internals(app)._open_photo_popup(0);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->_photo.size(), shown);
+        viewer->close();
+        QCoreApplication::processEvents();
+
+        // A part at a shrink beyond the short side is not decoded; one within it is.
+        const int short_side = std::min(size.width(), size.height());
+        const QRect whole(QPoint(), size);
+        for (int shrink : {1, 2, 4, 8}) {
+            const auto part = user_export::decode_region(photo, whole, shrink);
+            QCOMPARE(part.has_value(), shrink <= short_side || format == "webp");
+        }
     }
 
     void a_photo_of_150_megapixels_is_shown() {

@@ -47,7 +47,7 @@ std::optional<QSize> photo_size(std::string_view bytes);
 // a JPEG is shrunk while loading (`shrink` 1, 2, 4 or 8) and read row by row, so only the
 // region is held, however large the photo; other formats decode whole at full size (shrink
 // ignored). Within the same bounds as decode_shrunk, counted for what is held; none when
-// it does not decode or would exceed them.
+// it does not decode, would exceed them, or a side of the photo is shorter than `shrink`.
 std::optional<QImage> decode_region(std::string_view bytes, const QRect& region, int shrink);
 
 // To be called by a thread of our own that decoded photos, before it ends: libvips keeps
