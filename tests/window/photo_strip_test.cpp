@@ -425,14 +425,8 @@ private Q_SLOTS:
     void a_progressive_photo_above_the_bound_is_named() {
         // A small progressive JPEG whose frame header is made to claim 20000 × 20000: libjpeg
         // would hold more than a gigabyte of coefficients for it, far above the bound.
-        VipsImage* black = nullptr;
-        QVERIFY(vips_black(&black, 16, 16, "bands", 3, nullptr) == 0);
-        void* buffer = nullptr;
-        std::size_t size = 0;
-        QVERIFY(vips_jpegsave_buffer(black, &buffer, &size, "interlace", TRUE, nullptr) == 0);
-        std::string photo(static_cast<const char*>(buffer), size);
-        g_free(buffer);
-        g_object_unref(black);
+        std::string photo = plain_photo(QSize(16, 16), "progressive");
+        QVERIFY(!photo.empty());
         const std::size_t frame = photo.find("\xFF\xC2");
         QVERIFY(frame != std::string::npos);
         for (std::size_t at : {frame + 5, frame + 7}) photo.replace(at, 2, "\x4E\x20");  // height, width

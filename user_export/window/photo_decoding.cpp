@@ -75,6 +75,10 @@ double jpeg_samples(VipsImage* header) {
     return bands;
 }
 
+// libvips divides a JPEG's sides by the shrink, rounding down, and aborts the program on a
+// side of no pixels: a photo a few pixels thin is shrunk no further than its short side.
+bool shrink_keeps_pixels(int shrink, double width, double height) { return shrink <= std::min(width, height); }
+
 std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int max_width, int max_height) {
     const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
     const std::string_view loader = found != nullptr ? found : "";
@@ -92,9 +96,7 @@ std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int
     double memory = pixels * bands * sample_bytes;
     double decoded = pixels;
     if (loader.rfind("VipsForeignLoadJpeg", 0) == 0) {
-        // libvips divides the sides by the shrink, rounding down, and aborts the program on
-        // a side of no pixels: a photo a few pixels thin is shrunk no further than that.
-        while (plan.shrink < 8 && plan.shrink * 4 <= fit && plan.shrink * 2 <= std::min(width, height)) {
+        while (plan.shrink < 8 && plan.shrink * 4 <= fit && shrink_keeps_pixels(plan.shrink * 2, width, height)) {
             plan.shrink *= 2;
         }
         const double w = std::ceil(width / plan.shrink);
@@ -109,7 +111,7 @@ std::optional<DecodePlan> plan_of(VipsImage* header, std::string_view bytes, int
     } else if (loader.rfind("VipsForeignLoadWebp", 0) == 0) {
         // The scaled sides are rounded, and one of no pixels is refused: the shorter side
         // keeps one pixel at least.
-        plan.scale = std::max(std::min(1.0, 2.0 / fit), std::min(1.0, 1.0 / std::max(1.0, std::min(width, height))));
+        plan.scale = std::min(1.0, std::max(2.0 / fit, 1.0 / std::min(width, height)));
         decoded = std::ceil(width * plan.scale) * std::ceil(height * plan.scale);
         switch (webp_kind(bytes)) {
             case WebpKind::Lossy: memory = decoded * 4; break;
@@ -199,8 +201,7 @@ std::optional<QImage> decode_region(std::string_view bytes, const QRect& region,
     const bool jpeg = found != nullptr && std::string_view(found).rfind("VipsForeignLoadJpeg", 0) == 0;
     if (!jpeg) shrink = 1;
     if (shrink != 1 && shrink != 2 && shrink != 4 && shrink != 8) return std::nullopt;
-    // A side shorter than the shrink would be no pixels, on which libvips aborts.
-    if (shrink > whole.width() || shrink > whole.height()) return std::nullopt;
+    if (!shrink_keeps_pixels(shrink, whole.width(), whole.height())) return std::nullopt;
     // The region in the pixels of the shrunk photo, inside it.
     const QRect shrunk_whole(0, 0, (whole.width() + shrink - 1) / shrink, (whole.height() + shrink - 1) / shrink);
     const QRect part = QRect(region.left() / shrink, region.top() / shrink, (region.width() + shrink - 1) / shrink,
