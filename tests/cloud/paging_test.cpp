@@ -51,8 +51,8 @@ TEST_F(Paging, ProjectsFromEveryPageInOrder) {
     std::vector<std::string> names;
     for (const auto& [name, record] : projects) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"C", "A", "B"}));
-    EXPECT_EQ(queries("/v1/"),
-              (std::vector<std::string>{"", "pageToken=documents-after-1", "pageToken=documents-after-2"}));
+    EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"pageSize=300", "pageSize=300&pageToken=documents-after-1",
+                                                         "pageSize=300&pageToken=documents-after-2"}));
 }
 
 TEST_F(Paging, PhotosFromEveryPageInOrder) {
@@ -74,7 +74,7 @@ TEST_F(Paging, ContinuationTokenIsSentBackEncoded) {
         {{"path", "/v1/"}, {"times", 1}, {"status", 200}, {"body", R"({"documents": [{"name": "x/A"}]})"}});
     const auto projects = cloud::load_projects(session);
     EXPECT_EQ(projects.size(), 2u);
-    EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"", "pageToken=a%2Fb%2Bc%3D%3D"}));
+    EXPECT_EQ(queries("/v1/"), (std::vector<std::string>{"pageSize=300", "pageSize=300&pageToken=a%2Fb%2Bc%3D%3D"}));
 }
 
 TEST_F(Paging, EndlessRepetitionOfAPageFails) {

@@ -53,6 +53,17 @@ const RefusalCase kCases[] = {
      "Die Anmeldung mit Passwort ist für dieses Cloud-Projekt abgeschaltet – in der Firebase-Konsole den Anbieter "
      "„E-Mail/Passwort“ einschalten.",
      ""},
+    {"sign-in password sign-in disabled", "sign-in", "", 400,
+     R"({"error": {"code": 400, "message": "PASSWORD_LOGIN_DISABLED"}})", Kind::Refusal,
+     "Die Anmeldung mit Passwort ist in den Einstellungen des Cloud-Projekts abgeschaltet – ein Administrator muss "
+     "sie in der Firebase-Konsole (Authentication, Anbieter „E-Mail/Passwort“) wieder einschalten.",
+     ""},
+    // The password was right, but the account has a second factor: the reply carries a
+    // pending credential instead of an ID token.
+    {"sign-in second factor", "sign-in", "", 200,
+     R"({"localId": "uid-nord", "email": "team_nord@vermessung.example", "mfaPendingCredential": "AAAA",
+        "mfaInfo": [{"mfaEnrollmentId": "e1", "phoneInfo": "+49*******12"}]})",
+     Kind::Refusal, cloud::kSecondFactorText, ""},
     {"sign-in too many attempts with explanation", "sign-in", "", 400,
      R"({"error": {"code": 400, "message": "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to many failed login attempts."}})",
      Kind::Refusal, "Zu viele Versuche — bitte kurz warten.", ""},

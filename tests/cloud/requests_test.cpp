@@ -1,9 +1,11 @@
 // Every request form, asserted from the server's side through the devserver's log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 
 #include "cloud/firebase_request.h"
+#include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "cloud/project_documents.h"
 #include "cloud/sign_in.h"
@@ -266,7 +268,8 @@ TEST_F(Requests, LoadProjectsListsTheUsersCollection) {
     EXPECT_EQ(r["method"], "GET");
     EXPECT_EQ(r["path"],
               std::string("/v1/projects/demo-project/databases/(default)/documents/users/") + kUid + "/projects");
-    EXPECT_EQ(r["query"], "");
+    // Large pages: the service's own are of 20 documents, a round trip each.
+    EXPECT_EQ(r["query"], "pageSize=300");
     EXPECT_EQ(header_names(r), (Names{"Accept", "Authorization", "Content-Type", "Host"}));
     EXPECT_EQ(header_value(r, "Authorization"), "Bearer " + token);
     EXPECT_EQ(header_value(r, "Content-Type"), "application/json");
@@ -342,36 +345,99 @@ TEST_P(PhotoListingForm, PrefixEncodedMaskAndFirebaseToken) {
     EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, PhotoListingForm,
-    testing::Values(ListingCase{cloud::PhotoListingUse::strip, "items(name),nextPageToken"},
-                    ListingCase{cloud::PhotoListingUse::download, "items(name,size),nextPageToken"},
-                    ListingCase{cloud::PhotoListingUse::mirror, "items(name,size,md5Hash),nextPageToken"}));
+INSTANTIATE_TEST_SUITE_P(Masks, PhotoListingForm,
+                         testing::Values(ListingCase{cloud::PhotoListingUse::strip, "items(name),nextPageToken"},
+                                         ListingCase{cloud::PhotoListingUse::download,
+                                                     "items(name,size),nextPageToken"}));
 
-// A mirror reads each item's size and MD5 as the service writes them; what it cannot
-// read counts as absent, so that the photo is fetched rather than taken for unchanged.
-TEST_F(Requests, MirrorListingCarriesSizesAndChecksums) {
-    const std::string folder = std::string("users/") + kUid + "/Spiegel/scan_photos/";
-    server->put_object(folder + "1.jpg", "eins");
-    server->put_object(folder + "2.jpg", "zwei!");
-    auto listing = cloud::list_scan_photos(session, "Spiegel", cloud::PhotoListingUse::mirror, 10);
-    ASSERT_EQ(listing.items.size(), 2u);
-    EXPECT_EQ(listing.items[0].size, std::optional<std::uint64_t>(4));
-    EXPECT_EQ(listing.items[0].md5_base64, "TA1dFalkvHAhILAx57sMSA==");
-    EXPECT_EQ(listing.items[1].size, std::optional<std::uint64_t>(5));
-    EXPECT_EQ(listing.items[1].md5_base64, "aD0LMAFWpG5GGMkA3Si92Q==");
+// An object's metadata, asked for without "alt=media", gives its size, MD5 and
+// generation as the service writes them; what cannot be read counts as absent.
+TEST_F(Requests, ObjectMetadataGivesSizeChecksumAndGeneration) {
+    const std::string name = std::string("users/") + kUid + "/Spiegel/scan_photos/1.jpg";
+    server->put_object(name, "eins");
+    cloud::ObjectMetadata metadata = cloud::fetch_object_metadata(session, name, 10);
+    EXPECT_EQ(metadata.size, std::optional<std::uint64_t>(4));
+    EXPECT_EQ(metadata.md5_base64, "TA1dFalkvHAhILAx57sMSA==");
+    EXPECT_FALSE(metadata.generation.empty());
+    const json r = only_request(log(), "/v0/");
+    EXPECT_EQ(r["path"],
+              std::string("/v0/b/demo-bucket.appspot.com/o/users%2F") + kUid + "%2FSpiegel%2Fscan_photos%2F1.jpg");
+    EXPECT_EQ(r["query"], "");
+    EXPECT_EQ(header_value(r, "Authorization"), "Firebase " + token);
 
-    server->add_fault({{"path", "/v0/"},
-                       {"times", 1},
-                       {"body", R"({"items": [{"name": "a", "size": "4x", "md5Hash": 7}, {"name": "b", "size": 4},
-                                              {"name": "c", "size": ""}, {"name": "d", "size": "-1"}]})"}});
-    listing = cloud::list_scan_photos(session, "Spiegel", cloud::PhotoListingUse::mirror, 10);
-    ASSERT_EQ(listing.items.size(), 4u);
-    for (const auto& item : listing.items) {
-        EXPECT_FALSE(item.size) << item.name;
-        EXPECT_EQ(item.md5_base64, "") << item.name;
+    for (const char* body :
+         {R"({"size": "4x", "md5Hash": 7, "generation": []})", R"({"size": -1})", R"({"size": ""})"}) {
+        server->add_fault({{"path", "/v0/"}, {"times", 1}, {"body", body}});
+        metadata = cloud::fetch_object_metadata(session, name, 10);
+        EXPECT_FALSE(metadata.size) << body;
+        EXPECT_EQ(metadata.md5_base64, "") << body;
+        EXPECT_EQ(metadata.generation, "") << body;
+    }
+    server->add_fault({{"path", "/v0/"}, {"times", 1}, {"body", "[]"}});
+    EXPECT_THROW(cloud::fetch_object_metadata(session, name, 10), cloud::ServiceError);
+}
+
+// Content whose MD5 is not the one its reply states (x-goog-hash, in either of the forms
+// the service sends) arrived damaged: it is asked for once more, and refused when it comes
+// damaged again. A reply without the header is taken as it is.
+struct DamageCase {
+    const char* label;
+    const char* hash_header;  // x-goog-hash as sent with the damaged body
+    int damaged_times;        // how many replies come damaged
+    bool refused;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+
+class DamagedContent : public Requests, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedContent, IsAskedForOnceMoreThenRefused) {
+    const std::string name = std::string("users/") + kUid + "/Halle_3/scan_photos/IMG_1.jpg";
+    server->put_object(name, "eins");
+    json fault = {
+        {"path", "/v0/"}, {"times", GetParam().damaged_times}, {"body", "einz"}, {"content_type", "image/jpeg"}};
+    if (*GetParam().hash_header) fault["headers"] = {{"x-goog-hash", GetParam().hash_header}};
+    for (const bool parallel : {false, true}) {
+        server->clear_requests();
+        server->add_fault(fault);
+        std::string got;
+        std::string refusal;
+        try {
+            if (parallel) {
+                cloud::download_scan_photos(session, {name}, 10, [&](std::size_t, cloud::FetchedPhoto& photo) {
+                    if (photo.error) std::rethrow_exception(photo.error);
+                    got = photo.bytes;
+                    return true;
+                });
+            } else {
+                got = cloud::download_scan_photo(session, name, 10);
+            }
+        } catch (const cloud::CorruptDownload& e) {
+            refusal = e.what();
+        }
+        server->clear_faults();
+        if (GetParam().refused) {
+            EXPECT_EQ(refusal, "Foto IMG_1.jpg kam beschädigt an (MD5 stimmt nicht).") << parallel;
+        } else {
+            EXPECT_EQ(refusal, "") << parallel;
+            EXPECT_EQ(got, *GetParam().hash_header ? "eins" : "einz") << parallel;
+        }
+        std::size_t asked = 0;
+        for (const auto& r : log()) asked += r["query"] == "alt=media";
+        EXPECT_EQ(asked, *GetParam().hash_header ? 2u : 1u) << parallel;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hashes, DamagedContent,
+    testing::Values(DamageCase{"md5 alone, damaged once", "md5=TA1dFalkvHAhILAx57sMSA==", 1, false},
+                    DamageCase{"with crc32c, damaged once", "crc32c=n03x6A==, md5=TA1dFalkvHAhILAx57sMSA==", 1, false},
+                    DamageCase{"md5 alone, damaged twice", "md5=TA1dFalkvHAhILAx57sMSA==", 2, true},
+                    DamageCase{"no hash stated", "", 1, false}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
     EXPECT_TRUE(cloud::list_scan_photos(session, "Ohne Fotos", cloud::PhotoListingUse::strip, 10).items.empty());

@@ -48,6 +48,15 @@ private Q_SLOTS:
             << kUser << kPassword << 400 << R"({"error": {"code": 400, "message": "OPERATION_NOT_ALLOWED"}})"
             << "Die Anmeldung mit Passwort ist für dieses Cloud-Projekt abgeschaltet – in der Firebase-Konsole den "
                "Anbieter „E-Mail/Passwort“ einschalten.";
+        QTest::newRow("password sign-in disabled in the project")
+            << kUser << kPassword << 400 << R"({"error": {"code": 400, "message": "PASSWORD_LOGIN_DISABLED"}})"
+            << "Die Anmeldung mit Passwort ist in den Einstellungen des Cloud-Projekts abgeschaltet – ein "
+               "Administrator muss sie in der Firebase-Konsole (Authentication, Anbieter „E-Mail/Passwort“) wieder "
+               "einschalten.";
+        QTest::newRow("second factor asked for")
+            << kUser << kPassword << 200 << R"({"localId": "uid", "mfaPendingCredential": "AAAA", "mfaInfo": []})"
+            << "Für dieses Konto ist eine Anmeldung mit zweitem Faktor eingerichtet, die das Programm nicht "
+               "unterstützt – ein Administrator kann den zweiten Faktor für dieses Konto abschalten.";
         QTest::newRow("other code") << kUser << kPassword << 400
                                     << R"({"error": {"code": 400, "message": "WEAK_PASSWORD"}})"
                                     << "Der Anmeldedienst lehnt die Anmeldung ab: „WEAK_PASSWORD“.";

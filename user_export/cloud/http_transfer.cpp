@@ -8,6 +8,7 @@
 
 #include "cloud/cancellation.h"
 #include "cloud/cloud_error.h"
+#include "cloud/content_md5.h"
 #include "cloud/curl_error_text.h"
 #include "cloud/curl_global.h"
 #include "cloud/url_target.h"
@@ -132,20 +133,26 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     auto* t = static_cast<HttpTransfer*>(self);
     t->mark_activity();
     const std::size_t bytes = size * count;
-    // Kept for a caller that waits before asking again; bounded, as a header may be anything.
-    constexpr std::string_view kName = "retry-after:";
-    if (bytes > kName.size() && bytes < 200) {
-        std::string line(data, bytes);
-        bool named = true;
-        for (std::size_t i = 0; i < kName.size(); ++i) {
-            named = named && std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
-        }
-        if (named) {
-            line.erase(0, kName.size());
-            const auto first = line.find_first_not_of(" \t");
-            const auto last = line.find_last_not_of(" \t\r\n");
-            t->retry_after_ = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-        }
+    // Kept for the caller, bounded, as a header may be anything: how long to wait before
+    // asking again, and the content's MD5 as the storage service states it.
+    constexpr std::size_t kLongestKept = 400;
+    if (bytes >= kLongestKept) return bytes;
+    const std::string_view line(data, bytes);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return bytes;
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() &&
+           (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+    }
+    if (name == "retry-after") {
+        t->retry_after_ = std::string(value);
+    } else if (name == "x-goog-hash") {
+        // Sent as one header with several hashes, or as one header per hash.
+        if (std::string md5 = md5_of_goog_hash(value); !md5.empty()) t->md5_base64_ = std::move(md5);
     }
     return bytes;
 }
@@ -261,6 +268,7 @@ HttpResponse HttpTransfer::finish(CURLcode code) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(received_);
     response.retry_after = std::move(retry_after_);
+    response.md5_base64 = std::move(md5_base64_);
     return response;
 }
 

@@ -50,6 +50,7 @@ struct HttpResponse {
     long status = 0;
     std::string body;
     std::string retry_after;  // the "Retry-After" header's value, when the reply has one
+    std::string md5_base64;   // the "md5=" of the reply's x-goog-hash, when it has one
 };
 
 // A prepared easy handle with the state its callbacks need. A multi handle drives it
@@ -88,6 +89,7 @@ private:
     curl_slist* header_list_ = nullptr;
     std::string received_;
     std::string retry_after_;
+    std::string md5_base64_;
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point last_activity_;
     curl_off_t last_uploaded_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/service_pace.h"
 #include "cloud/session.h"
 
 namespace cloud {
@@ -16,6 +17,10 @@ struct FetchedPhoto {
     std::string bytes;         // the object's content, when it could be fetched
     std::exception_ptr error;  // else why not: HttpError or ServiceError
 };
+
+// What each transfer asks the storage service for: an object's content, or its metadata
+// (a small JSON object: size, MD5, generation).
+enum class ObjectPart { content, metadata };
 
 using PreparePhoto = std::function<void(std::size_t index, FetchedPhoto& photo)>;
 using TakePhoto = std::function<bool(std::size_t index, FetchedPhoto& photo)>;
@@ -42,6 +47,10 @@ struct PhotoSteps {
     std::function<void(const std::function<void()>& blocking)> wait;
     // Once a photo has failed (fetching or a step), no further transfer is started.
     bool stop_at_failure = false;
+    ObjectPart part = ObjectPart::content;
+    // Shared with other work on the same service: while it asks to wait, no transfer is
+    // started, then one at a time (not owned; none: as many as allowed).
+    ServicePace* pace = nullptr;
 };
 
 // Fetches `object_names` with up to `max_parallel` transfers at a time, and no further
@@ -50,7 +59,8 @@ struct PhotoSteps {
 // cancelled, the steps under way are waited for, and nothing further is prepared,
 // committed or handed out; what `take` throws is passed on.
 // A photo refused with 401 is asked for once more with a renewed token; the session
-// renews it once for all photos refused together. The call is one operation of the
+// renews it once for all photos refused together. Content whose MD5 is not the one its
+// reply states is asked for once more, then fails with CorruptDownload. The call is one operation of the
 // session: a renewal that fails is not tried again for a later photo.
 void download_scan_photos(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
                           const PhotoSteps& steps, int max_parallel = 6);

@@ -5,6 +5,7 @@
 
 #include "cloud/cloud_error.h"
 #include "cloud/http_transfer.h"
+#include "cloud/photo_storage.h"
 #include "cloud/storage_request.h"
 
 namespace cloud {
@@ -22,14 +23,29 @@ long refused_status(const FetchedPhoto& photo) {
     }
 }
 
+template <class Failure>
+bool failed_as(const FetchedPhoto& photo) {
+    if (!photo.error) return false;
+    try {
+        std::rethrow_exception(photo.error);
+    } catch (const Failure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 PhotoFetcher::PhotoFetcher(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
-                           bool stop_at_failure, std::size_t parallel, PhotoWorkers& workers)
+                           bool stop_at_failure, ObjectPart part, ServicePace* pace, std::size_t parallel,
+                           PhotoWorkers& workers)
     : session_(session),
       object_names_(object_names),
       timeout_seconds_(timeout_seconds),
       stop_at_failure_(stop_at_failure),
+      part_(part),
+      pace_(pace),
       parallel_(parallel),
       ahead_(2 * parallel),
       workers_(workers) {}
@@ -69,23 +85,46 @@ void PhotoFetcher::refill() {
                 FetchedPhoto{{}, std::make_exception_ptr(ServiceError("Nach einem Fehler nicht mehr geladen."))});
     }
     while (next_start_ < total && pool_.running() < parallel_ && next_start_ - handed_out_.load() < ahead_ &&
-           !stopping_.load() && !halted()) {
+           !stopping_.load() && !halted() && (pace_ == nullptr || pace_->may_start(pool_.running()))) {
         start(next_start_++, std::nullopt, false);
     }
 }
 
-void PhotoFetcher::start(std::size_t index, std::optional<std::string> token, bool repeated) {
+void PhotoFetcher::start(std::size_t index, std::optional<std::string> token, bool repeated, bool refetched) {
     try {
         if (!token) token = session_.id_token();
-        auto transfer = std::make_unique<HttpTransfer>(storage_request(
-            object_media_url(session_.settings(), object_names_[index]), *token, timeout_seconds_, kMaxPhotoBytes));
-        pool_.start(TransferPool::Running{index, std::move(transfer), std::move(*token), repeated});
+        const std::string& name = object_names_[index];
+        auto transfer = std::make_unique<HttpTransfer>(
+            part_ == ObjectPart::content
+                ? storage_request(object_media_url(session_.settings(), name), *token, timeout_seconds_, kMaxPhotoBytes)
+                : storage_request(object_metadata_url(session_.settings(), name), *token, timeout_seconds_,
+                                  kMaxMetadataBytes));
+        pool_.start(TransferPool::Running{index, std::move(transfer), name, part_, std::move(*token), repeated,
+                                          refetched});
     } catch (...) {
         hand_on(index, FetchedPhoto{{}, std::current_exception()});
     }
 }
 
+void PhotoFetcher::pace_after(const FetchedPhoto& photo) {
+    if (pace_ == nullptr) return;
+    if (!photo.error) {
+        pace_->succeeded();
+        return;
+    }
+    try {
+        std::rethrow_exception(photo.error);
+    } catch (const HttpError& e) {
+        // Overloaded: it says so with 429, or with 503 and how long to wait.
+        if (e.status() == 429 || (e.status() == 503 && !e.retry_after().empty())) {
+            pace_->asked_to_wait(e.retry_after(), std::chrono::seconds(1));
+        }
+    } catch (...) {
+    }
+}
+
 void PhotoFetcher::on_ended(TransferPool::Running ended, FetchedPhoto photo) {
+    pace_after(photo);
     // A refused token is renewed (once for all the photos it was refused for) and the
     // photo asked for once more.
     if (!ended.repeated && refused_status(photo) == 401) {
@@ -99,6 +138,11 @@ void PhotoFetcher::on_ended(TransferPool::Running ended, FetchedPhoto photo) {
             start(ended.index, std::move(renewed), true);
             return;
         }
+    }
+    // Content that arrived damaged is asked for once more.
+    if (!ended.refetched && failed_as<CorruptDownload>(photo)) {
+        start(ended.index, std::nullopt, ended.repeated, true);
+        return;
     }
     // Whatever else failed once the session had failed is told as the session's failure:
     // a renewal that hung held this thread, and the other transfers' stall timers ran on

@@ -23,7 +23,7 @@ public:
     // the photo handed out next. With `stop_at_failure`, once a photo has failed no
     // transfer is started any more.
     PhotoFetcher(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
-                 bool stop_at_failure, std::size_t parallel, PhotoWorkers& workers);
+                 bool stop_at_failure, ObjectPart part, ServicePace* pace, std::size_t parallel, PhotoWorkers& workers);
     PhotoFetcher(const PhotoFetcher&) = delete;
     PhotoFetcher& operator=(const PhotoFetcher&) = delete;
 
@@ -42,14 +42,18 @@ private:
     void refill();
     // Starts the transfer of one photo with `token` (the session's when none), or, when
     // even that fails, hands the photo on with the error.
-    void start(std::size_t index, std::optional<std::string> token, bool repeated);
+    void start(std::size_t index, std::optional<std::string> token, bool repeated, bool refetched = false);
     void on_ended(TransferPool::Running ended, FetchedPhoto photo);
     void hand_on(std::size_t index, FetchedPhoto photo);
+    // Tells the pace how the service answered.
+    void pace_after(const FetchedPhoto& photo);
 
     Session& session_;
     const std::vector<std::string>& object_names_;
     const int timeout_seconds_;
     const bool stop_at_failure_;
+    const ObjectPart part_;
+    ServicePace* const pace_;
     const std::size_t parallel_;
     // A transfer that has ended frees its place at once, while its photo is still being
     // prepared or waits for its turn; how far ahead of the photo due next they may run

@@ -1,6 +1,10 @@
 #include "cloud/photo_storage.h"
 
+#include <charconv>
+
+#include "cloud/content_md5.h"
 #include "cloud/http_transfer.h"
+#include "cloud/quoted_text.h"
 #include "cloud/listing_pages.h"
 #include "cloud/photo_listing_reader.h"
 #include "cloud/reply_json.h"
@@ -11,6 +15,9 @@
 namespace cloud {
 namespace {
 
+// A file name from outside inside a message, at most this long.
+constexpr std::size_t kShownNameLength = 200;
+
 std::string objects_url(const CloudSettings& settings) {
     return settings.storage_endpoint + "/v0/b/" + settings.BUCKET + "/o";
 }
@@ -20,15 +27,9 @@ HttpResponse storage_get(const std::string& url, const std::string& token, int t
     return checked_storage_reply(perform(storage_request(url, token, timeout_seconds, max_body_bytes)));
 }
 
-// The photo strip needs the names only; the download asks for the sizes as well, and a
-// mirror for the checksums too.
+// The photo strip needs the names only; the download asks for the sizes as well.
 const char* field_mask(PhotoListingUse use) {
-    switch (use) {
-        case PhotoListingUse::strip: return "items(name)";
-        case PhotoListingUse::download: return "items(name,size)";
-        case PhotoListingUse::mirror: return "items(name,size,md5Hash)";
-    }
-    return "items(name)";
+    return use == PhotoListingUse::download ? "items(name,size)" : "items(name)";
 }
 
 // Every page of one project's photo listing, each fetched by `get(url, max_body_bytes)`.
@@ -64,7 +65,24 @@ HttpRequest storage_request(const std::string& url, const std::string& token, in
 }
 
 std::string object_media_url(const CloudSettings& settings, const std::string& object_name) {
-    return objects_url(settings) + "/" + percent_encode(object_name) + "?alt=media";
+    return object_metadata_url(settings, object_name) + "?alt=media";
+}
+
+std::string object_metadata_url(const CloudSettings& settings, const std::string& object_name) {
+    return objects_url(settings) + "/" + percent_encode(object_name);
+}
+
+CorruptDownload::CorruptDownload(const std::string& object_name)
+    : ServiceError("Foto " + plain_text(object_name.substr(object_name.rfind('/') + 1), kShownNameLength) +
+                   " kam beschädigt an (MD5 stimmt nicht).") {}
+
+std::string checked_content(HttpResponse response, const std::string& object_name) {
+    response = checked_storage_reply(std::move(response));
+    // Only a whole object's reply states the MD5 of what it carries.
+    if (response.status == 200 && !response.md5_base64.empty() && md5_base64(response.body) != response.md5_base64) {
+        throw CorruptDownload(object_name);
+    }
+    return std::move(response.body);
 }
 
 HttpResponse checked_storage_reply(HttpResponse response) {
@@ -123,9 +141,49 @@ PhotoListing list_scan_photos(Session& session, const std::string& proj_name, Ph
 std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds) {
     session.begin_operation();
     const std::string url = object_media_url(session.settings(), object_name);
-    return with_renewal(session, [&](const std::string& token) {
-        return storage_get(url, token, timeout_seconds, kMaxPhotoBytes).body;
-    });
+    const auto fetch = [&] {
+        return with_renewal(session, [&](const std::string& token) {
+            return checked_content(perform(storage_request(url, token, timeout_seconds, kMaxPhotoBytes)), object_name);
+        });
+    };
+    try {
+        return fetch();
+    } catch (const CorruptDownload&) {
+        return fetch();  // once more: a damaged transfer is rarely damaged twice
+    }
+}
+
+ObjectMetadata fetch_object_metadata(Session& session, const std::string& object_name, int timeout_seconds) {
+    session.begin_operation();
+    const std::string url = object_metadata_url(session.settings(), object_name);
+    return read_object_metadata(with_renewal(session, [&](const std::string& token) {
+        return storage_get(url, token, timeout_seconds, kMaxMetadataBytes).body;
+    }));
+}
+
+ObjectMetadata read_object_metadata(std::string_view reply) {
+    const json parsed = parse_reply_json(std::string(reply));
+    require_object(parsed);
+    ObjectMetadata metadata;
+    // The storage service writes the size and generation as decimal texts.
+    const auto text = [&](const char* name) -> std::string {
+        const auto it = parsed.find(name);
+        if (it == parsed.end()) return {};
+        if (it->is_string()) return it->get<std::string>();
+        if (it->is_number_unsigned()) return std::to_string(it->get<std::uint64_t>());
+        return {};
+    };
+    if (const std::string size = text("size"); !size.empty()) {
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), value);
+        if (ec == std::errc() && end == size.data() + size.size()) metadata.size = value;
+    }
+    if (const auto md5 = parsed.find("md5Hash"); md5 != parsed.end() && md5->is_string()) {
+        metadata.md5_base64 = md5->get<std::string>();
+    }
+    metadata.generation = text("generation");
+    metadata.updated = text("updated");
+    return metadata;
 }
 
 }  // namespace cloud

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 
 namespace cloud {
 
+// An object's content did not arrive as stored: its MD5 is not the one the reply states.
+class CorruptDownload : public ServiceError {
+public:
+    // "Foto {file name} kam beschädigt an (MD5 stimmt nicht)."
+    explicit CorruptDownload(const std::string& object_name);
+};
+
 // The photo strip bounds each photo request by this.
 inline constexpr int kPhotoTimeoutSeconds = 10;
 
@@ -20,9 +28,9 @@ inline constexpr int kPhotoTimeoutSeconds = 10;
 std::string photo_prefix(const std::string& uid, const std::string& proj_name);
 
 // Which listing a caller wants: the strip asks the service for the names only, the
-// download for their sizes as well, a mirror for sizes and checksums, to tell which
-// photos it holds already.
-enum class PhotoListingUse { strip, download, mirror };
+// download for their sizes as well. The service lists names only either way: a mirror
+// learns sizes and checksums from each object's metadata.
+enum class PhotoListingUse { strip, download };
 
 // Why a listing item has no object name to fetch.
 enum class NameProblem { none, missing, not_text };
@@ -57,7 +65,22 @@ struct PhotoListing {
 // session, a request refused with 401 is repeated once with a renewed token.
 PhotoListing list_scan_photos(Session& session, const std::string& proj_name, PhotoListingUse use, int timeout_seconds);
 
-// The bytes of one object.
+// The bytes of one object, checked against the MD5 its reply states; damaged bytes are
+// asked for once more, then fail with CorruptDownload.
 std::string download_scan_photo(Session& session, const std::string& object_name, int timeout_seconds);
+
+// What the storage service states about one object, as far as it sent it readably.
+struct ObjectMetadata {
+    std::optional<std::uint64_t> size;
+    std::string md5_base64;  // the base64 text of the content's binary MD5
+    std::string generation;  // changes whenever the content is written anew
+    std::string updated;     // RFC 3339 time of the last change
+};
+
+// An object's metadata reply; ServiceError when it is no JSON object.
+ObjectMetadata read_object_metadata(std::string_view reply);
+
+// The metadata of one object.
+ObjectMetadata fetch_object_metadata(Session& session, const std::string& object_name, int timeout_seconds);
 
 }  // namespace cloud

@@ -19,7 +19,9 @@ shared::ProjectMap load_pages(const CloudSettings& settings, const std::string& 
     bool first_page = true;
     try {
         read_every_page(
-            "Der Dokumentenspeicher", settings.FS_BASE() + "/users/" + uid + "/projects", "?pageToken=",
+            "Der Dokumentenspeicher",
+            settings.FS_BASE() + "/users/" + uid + "/projects?pageSize=" + std::to_string(kDocumentsPerPage),
+            "&pageToken=",
             [&](const std::string& url, std::size_t max_body_bytes) {
                 // Each page's text lives only until its records are built.
                 const std::string text = get(url, max_body_bytes);

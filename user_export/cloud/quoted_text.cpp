@@ -4,8 +4,8 @@
 
 namespace cloud {
 
-std::string quoted_text(std::string_view text, std::size_t max_code_points) {
-    std::string out = "„";
+std::string plain_text(std::string_view text, std::size_t max_code_points) {
+    std::string out;
     std::size_t at = 0;
     for (std::size_t count = 0; at < text.size(); ++count) {
         if (count == max_code_points) {
@@ -21,8 +21,11 @@ std::string quoted_text(std::string_view text, std::size_t max_code_points) {
         append_utf8(out, control ? U'?' : c);
         at += seq.length == 0 ? 1 : seq.length;
     }
-    out += "“";
     return out;
+}
+
+std::string quoted_text(std::string_view text, std::size_t max_code_points) {
+    return "„" + plain_text(text, max_code_points) + "“";
 }
 
 }  // namespace cloud

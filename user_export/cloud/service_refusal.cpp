@@ -56,6 +56,10 @@ constexpr Row kSignInRows[] = {
     {"INVALID_PASSWORD", "Benutzername oder Passwort falsch.", ""},
     {"USER_DISABLED", "Account deaktiviert.", ""},
     {"TOO_MANY_ATTEMPTS_TRY_LATER", "Zu viele Versuche — bitte kurz warten.", ""},
+    {"PASSWORD_LOGIN_DISABLED",
+     "Die Anmeldung mit Passwort ist in den Einstellungen des Cloud-Projekts abgeschaltet – ein Administrator "
+     "muss sie in der Firebase-Konsole (Authentication, Anbieter „E-Mail/Passwort“) wieder einschalten.",
+     ""},
     {"OPERATION_NOT_ALLOWED",
      "Die Anmeldung mit Passwort ist für dieses Cloud-Projekt abgeschaltet – in der Firebase-Konsole den "
      "Anbieter „E-Mail/Passwort“ einschalten.",

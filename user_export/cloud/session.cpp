@@ -22,6 +22,14 @@ std::chrono::milliseconds renewal_margin(std::chrono::seconds lifetime) {
     return std::min<std::chrono::milliseconds>(std::chrono::seconds(60), std::chrono::milliseconds(lifetime) / 4);
 }
 
+// What a moment later may be gone: no connection or a broken one, a service that asks
+// for a pause or fails itself.
+bool is_passing_failure(const std::exception& e) {
+    if (dynamic_cast<const ConnectionError*>(&e) != nullptr) return true;
+    const auto* http = dynamic_cast<const HttpError*>(&e);
+    return http != nullptr && (http->status() == 429 || (http->status() >= 500 && http->status() <= 599));
+}
+
 }  // namespace
 
 SignIn renew_id_token(const CloudSettings& settings, const std::string& refresh_token) {
@@ -84,10 +92,18 @@ std::optional<std::string> Session::renewed_after_refusal(const std::string& ref
     return id_token_;
 }
 
+void Session::renew_now() {
+    std::lock_guard lock(mutex_);
+    if (expired_) throw SessionExpired();
+    if (refresh_token_.empty()) return;
+    renewal_failure_.reset();
+    renew_locked();
+}
+
 std::exception_ptr Session::failure() const {
     std::lock_guard lock(mutex_);
     if (expired_) return std::make_exception_ptr(SessionExpired());
-    if (renewal_failure_) return std::make_exception_ptr(RenewalFailed(*renewal_failure_));
+    if (renewal_failure_) return std::make_exception_ptr(RenewalFailed(*renewal_failure_, renewal_failure_passing_));
     return nullptr;
 }
 
@@ -98,7 +114,7 @@ std::string Session::current_id_token() const {
 
 // Under the lock: whoever needs the token meanwhile waits for this one renewal.
 void Session::renew_locked() {
-    if (renewal_failure_) throw RenewalFailed(*renewal_failure_);
+    if (renewal_failure_) throw RenewalFailed(*renewal_failure_, renewal_failure_passing_);
     const auto started = Clock::now();
     SignIn renewed;
     try {
@@ -113,7 +129,8 @@ void Session::renew_locked() {
         throw;  // a key or set-up refused, already in words that say what to do
     } catch (const std::exception& e) {
         renewal_failure_ = e.what();
-        throw RenewalFailed(*renewal_failure_);
+        renewal_failure_passing_ = is_passing_failure(e);
+        throw RenewalFailed(*renewal_failure_, renewal_failure_passing_);
     }
     // A token for someone else would read and write under the wrong user.
     if (renewed.uid != uid_) {

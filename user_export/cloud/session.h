@@ -43,8 +43,13 @@ public:
 // that needed the token. The next operation may try again.
 class RenewalFailed : public SessionFailure {
 public:
-    explicit RenewalFailed(const std::string& cause)
-        : SessionFailure("Der Anmeldedienst hat die Sitzung nicht verlängert: " + cause) {}
+    // `passing`: no connection, a time-out or a 429/5xx, which may be gone a moment later.
+    explicit RenewalFailed(const std::string& cause, bool passing = false)
+        : SessionFailure("Der Anmeldedienst hat die Sitzung nicht verlängert: " + cause), passing_(passing) {}
+    bool passing() const { return passing_; }
+
+private:
+    bool passing_;
 };
 
 // POST {token_endpoint}/v1/token?key={API_KEY} with grant_type=refresh_token. Throws
@@ -73,6 +78,9 @@ public:
     // that failed in the operation before may be tried again. Within one operation a
     // failed renewal is tried once; every later need of it fails at once the same way.
     void begin_operation();
+    // Tries the renewal again now, in an operation of its own: after one that failed for a
+    // passing reason (RenewalFailed::passing). Throws as the renewal does.
+    void renew_now();
     // Why nothing more can be asked for in this operation: the renewal was refused
     // (SessionExpired) or failed (RenewalFailed). Null while the session holds.
     std::exception_ptr failure() const;
@@ -89,6 +97,7 @@ private:
     std::chrono::steady_clock::time_point expires_at_;
     bool expired_ = false;                        // renewal was refused: every later use fails at once
     std::optional<std::string> renewal_failure_;  // why renewal failed in this operation
+    bool renewal_failure_passing_ = false;
 };
 
 // Runs `call` with the session's ID token; when the service answers 401, renews the

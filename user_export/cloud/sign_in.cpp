@@ -28,6 +28,7 @@ SignIn login_firebase(const CloudSettings& settings, const std::string& username
         throw_refusal(RefusingService::sign_in, e.status(), e.body());
     }
     require_object(reply);
+    if (reply.contains("mfaPendingCredential") && !reply.contains("idToken")) throw SecondFactorRequired();
     SignIn result;
     result.uid = text_member(reply, "localId");
     result.token = text_member(reply, "idToken");

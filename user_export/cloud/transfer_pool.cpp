@@ -58,7 +58,9 @@ TransferPool::Entry TransferPool::end(Entry entry, CURLcode code, const Ended& e
     const Entry next = running_.erase(entry);
     FetchedPhoto photo;
     try {
-        photo.bytes = checked_storage_reply(done.transfer->finish(code)).body;
+        HttpResponse response = done.transfer->finish(code);
+        photo.bytes = done.part == ObjectPart::content ? checked_content(std::move(response), done.object_name)
+                                                       : checked_storage_reply(std::move(response)).body;
     } catch (...) {
         photo.error = std::current_exception();
     }

@@ -22,8 +22,11 @@ public:
     struct Running {
         std::size_t index;
         std::unique_ptr<HttpTransfer> transfer;
-        std::string token;      // the ID token it carries
-        bool repeated = false;  // already the repetition after a refused token
+        std::string object_name;
+        ObjectPart part = ObjectPart::content;
+        std::string token;       // the ID token it carries
+        bool repeated = false;   // already the repetition after a refused token
+        bool refetched = false;  // already the second try after content that arrived damaged
     };
     // Called for each transfer that ended, with the photo's bytes or its error.
     using Ended = std::function<void(Running ended, FetchedPhoto photo)>;
