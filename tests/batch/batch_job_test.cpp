@@ -178,10 +178,12 @@ private Q_SLOTS:
         QCOMPARE(media_requests(backend_->server.requests()), QStringList());
         QVERIFY2(r.lines().contains(
                      QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 4 Foto(s) unverändert, "
-                                    "0 Foto(s) fehlgeschlagen, 0 Fehler.")),
+                                    "0 Foto(s) im Speicher gelöscht, behalten, 0 Foto(s) fehlgeschlagen, 0 Fehler.")),
                  qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("Fotos: 0 geschrieben, 4 unverändert, 0 fehlgeschlagen")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QStringLiteral(
+                "Fotos: 0 geschrieben (0 neu, 0 geändert), 4 unverändert, 0 im Speicher gelöscht, behalten, 0 fehlgeschlagen")),
+            qPrintable(r.err));
         QCOMPARE(files_below(photos), first);
 
         put_halle3(QStringLiteral("y.jpg"), "YPSILON");
@@ -193,8 +195,10 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("/v0/b/") + QString::fromLatin1(DevServerProcess::kBucket) +
                              QStringLiteral("/o/users%2F") + QString::fromLatin1(kJobUid) +
                              QStringLiteral("%2FHalle_3%2Fscan_photos%2Fy.jpg")});
-        QVERIFY2(r.err.contains(QStringLiteral("Fotos: 1 geschrieben, 2 unverändert, 0 fehlgeschlagen")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QStringLiteral(
+                "Fotos: 1 geschrieben (0 neu, 1 geändert), 2 unverändert, 1 im Speicher gelöscht, behalten, 0 fehlgeschlagen")),
+            qPrintable(r.err));
         QMap<QString, QByteArray> expected = first;
         expected[QStringLiteral("y.jpg")] = "YPSILON";
         QCOMPARE(files_below(photos), expected);
@@ -221,8 +225,10 @@ private Q_SLOTS:
         const QStringList lines = r.lines();
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith(QStringLiteral("[1/1] „Zollhof Altbau“: Fehler: ")), qPrintable(lines[0]));
-        QCOMPARE(lines[1], QStringLiteral("Fertig: 0 Projekt(e) geschrieben, 1 Foto(s) geschrieben, 0 Foto(s) "
-                                          "unverändert, 0 Foto(s) fehlgeschlagen, 1 Fehler."));
+        QCOMPARE(lines[1],
+                 QStringLiteral(
+                     "Fertig: 0 Projekt(e) geschrieben, 1 Foto(s) geschrieben, 0 Foto(s) "
+                     "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, 0 Foto(s) fehlgeschlagen, 1 Fehler."));
         QCOMPARE(lines[2], QStringLiteral("Fehlgeschlagen: „Zollhof Altbau“"));
 
         for (const QString& option : {QStringLiteral("--exclude"), QStringLiteral("--project")}) {

@@ -333,29 +333,44 @@ private Q_SLOTS:
         QCOMPARE(batch_photos, window_photos);
     }
 
-    // Nothing is written through a symbolic link: a link at a file's place is replaced by
-    // the file, a folder of the run that is a link is refused with nothing written there.
+    // Nothing is written through a symbolic link, and no link is replaced: a link at a
+    // file's place is someone's doing and stays, the file goes beside it; a photo folder of
+    // the run that is a link is refused with nothing written there.
     void no_link_is_followed_data() {
         QTest::addColumn<QString>("link");       // below the output folder
         QTest::addColumn<QString>("points_to");  // below a folder outside it
         QTest::addColumn<bool>("refused");
-        QTest::newRow("photo to a file outside") << "Halle_3_fotograf/fotos/y.jpg"
-                                                 << "ziel.jpg" << false;
-        QTest::newRow("photo to nothing") << "Halle_3_fotograf/fotos/x.jpg"
-                                          << "neu.jpg" << false;
-        QTest::newRow("export file to a file outside") << "Halle_3_fotograf.txt"
-                                                       << "ziel.jpg" << false;
+        QTest::addColumn<QStringList>("written");  // regular files below the output folder
+        const QStringList photos{"Halle_3_fotograf/fotos/x (2).jpg", "Halle_3_fotograf/fotos/x.jpg",
+                                 "Halle_3_fotograf/fotos/y.jpg"};
+        QTest::newRow("photo to a file outside")
+            << "Halle_3_fotograf/fotos/y.jpg"
+            << "ziel.jpg" << false
+            << QStringList{"Halle_3_fotograf.txt", "Halle_3_fotograf/fotos/x (2).jpg", "Halle_3_fotograf/fotos/x.jpg",
+                           "Halle_3_fotograf/fotos/y (2).jpg"};
+        QTest::newRow("photo to nothing")
+            << "Halle_3_fotograf/fotos/x.jpg"
+            << "neu.jpg" << false
+            << QStringList{"Halle_3_fotograf.txt", "Halle_3_fotograf/fotos/x (2).jpg",
+                           "Halle_3_fotograf/fotos/x (3).jpg", "Halle_3_fotograf/fotos/y.jpg"};
+        QTest::newRow("export file to a file outside")
+            << "Halle_3_fotograf.txt"
+            << "ziel.jpg" << false << QStringList{"Halle_3_fotograf (2).txt"} + photos;
         QTest::newRow("fotos folder") << "Halle_3_fotograf/fotos"
-                                      << "." << true;
+                                      << "." << true << QStringList{"Halle_3_fotograf.txt"};
         QTest::newRow("fotos folder to nothing") << "Halle_3_fotograf/fotos"
-                                                 << "fehlt" << true;
+                                                 << "fehlt" << true << QStringList{"Halle_3_fotograf.txt"};
         QTest::newRow("project folder") << "Halle_3_fotograf"
-                                        << "." << true;
+                                        << "." << false
+                                        << QStringList{"Halle_3_fotograf (2)/fotos/x (2).jpg",
+                                                       "Halle_3_fotograf (2)/fotos/x.jpg",
+                                                       "Halle_3_fotograf (2)/fotos/y.jpg", "Halle_3_fotograf.txt"};
     }
     void no_link_is_followed() {
         QFETCH(QString, link);
         QFETCH(QString, points_to);
         QFETCH(bool, refused);
+        QFETCH(QStringList, written);
         const QString folder = fresh_folder();
         const QString outside = fresh_folder();
         QVERIFY(write_file(QDir(outside).filePath(QStringLiteral("ziel.jpg")), "bleibt"));
@@ -366,6 +381,15 @@ private Q_SLOTS:
         const BatchResult r = run_photo_batch(folder);
         QCOMPARE(files_below(outside), (QMap<QString, QByteArray>{{QStringLiteral("ziel.jpg"), "bleibt"}}));
         QVERIFY(!QFileInfo::exists(QDir(outside).filePath(QStringLiteral("fehlt"))));
+        QVERIFY(QFileInfo(at).isSymLink());
+        QStringList regular;
+        QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!is_mirror_record(path)) regular << QDir(folder).relativeFilePath(path);
+        }
+        regular.sort();
+        QCOMPARE(regular, written);
         if (refused) {
             QCOMPARE(r.status, 1);
             const QString line = QStringLiteral(
@@ -373,14 +397,8 @@ private Q_SLOTS:
                                      "dorthin wird nichts geschrieben.\n")
                                      .arg(QDir::toNativeSeparators(at));
             QVERIFY2(r.err.startsWith(line), qPrintable(r.err));
-            QVERIFY(QFileInfo(at).isSymLink());
         } else {
             QVERIFY2(r.status == 0, qPrintable(r.err));
-            QVERIFY(!QFileInfo(at).isSymLink());
-            QCOMPARE(files_below(folder).keys(), (QStringList{QStringLiteral("Halle_3_fotograf.txt"),
-                                                              QStringLiteral("Halle_3_fotograf/fotos/x (2).jpg"),
-                                                              QStringLiteral("Halle_3_fotograf/fotos/x.jpg"),
-                                                              QStringLiteral("Halle_3_fotograf/fotos/y.jpg")}));
         }
     }
 
@@ -406,8 +424,10 @@ private Q_SLOTS:
         QVERIFY2(lines[3].startsWith(QStringLiteral("Foto 2.jpg von „Halle 3“: Fehler: ")), qPrintable(lines[3]));
         QVERIFY2(lines[4].startsWith(QStringLiteral("[3/3] „Zollhof Altbau“: Fehler: ")) && lines[4].contains("ft"),
                  qPrintable(lines[4]));
-        QCOMPARE(lines[5], QStringLiteral("Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
-                                          "unverändert, 1 Foto(s) fehlgeschlagen, 2 Fehler."));
+        QCOMPARE(lines[5],
+                 QStringLiteral(
+                     "Fertig: 2 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
+                     "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, 1 Foto(s) fehlgeschlagen, 2 Fehler."));
         QCOMPARE(lines[6], QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“, „Zollhof Altbau“"));
         QCOMPARE(files_below(folder).keys(),
                  (QStringList{QStringLiteral("Brücke_Süd_2_gemischt.txt"), QStringLiteral("Halle_3_gemischt.txt"),
@@ -447,36 +467,60 @@ private Q_SLOTS:
         getrusage(RUSAGE_CHILDREN, &children);
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{line,
-                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
-                                             "unverändert, %1 Foto(s) fehlgeschlagen, 1 Fehler.")
-                                  .arg(failed_photos),
-                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
+                 (QStringList{
+                     line,
+                     QStringLiteral(
+                         "Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
+                         "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, %1 Foto(s) fehlgeschlagen, 1 Fehler.")
+                         .arg(failed_photos),
+                     QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
         // The largest batch run of this test so far, in KiB.
         QVERIFY2(children.ru_maxrss < 512 * 1024, qPrintable(QString::number(children.ru_maxrss)));
     }
 
-    // A token service that does not answer: the project's photos, refused with 401, wait
-    // for one renewal together, and the line names the sign-in service, not a photo.
-    void hanging_token_service_is_asked_once() {
+    // A renewal that fails for a passing reason is tried again like a read: the photos,
+    // refused with 401, wait for one renewal together; when it keeps failing, one line
+    // names the sign-in service, not a photo.
+    void renewal_failing_for_a_moment_is_tried_again_data() {
+        QTest::addColumn<int>("failing_renewals");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines");  // the last lines of standard error
+        const QString summary = QStringLiteral(
+            "Fertig: 1 Projekt(e) geschrieben, %1 Foto(s) geschrieben, 0 Foto(s) unverändert, 0 Foto(s) im Speicher "
+            "gelöscht, behalten, %2 Foto(s) fehlgeschlagen, %3 Fehler.");
+        QTest::newRow("comes back at the third try") << 2 << 0 << QStringList{summary.arg(3).arg(0).arg(0)};
+        QTest::newRow("stays away")
+            << 100 << 1
+            << QStringList{QStringLiteral("Fotos von „Halle 3“: Fehler: Der Anmeldedienst hat die Sitzung nicht "
+                                          "verlängert: HTTP-Fehler 503: Dienst nicht verfügbar"),
+                           summary.arg(0).arg(3).arg(1), QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")};
+    }
+    void renewal_failing_for_a_moment_is_tried_again() {
+        QFETCH(int, failing_renewals);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
         backend_->server.clear_requests();
-        backend_->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
-        backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+        backend_->server.add_fault(
+            {{"path", "/v1/token$"}, {"regex", true}, {"times", failing_renewals}, {"status", 503}});
+        backend_->server.add_fault(
+            {{"path", "\\.jpg$"}, {"regex", true}, {"times", 3}, {"status", 401}, {"body", "{}"}});
         const QString folder = fresh_folder();
         const BatchResult r = run_photo_batch(folder);
         backend_->server.clear_faults();
         int renewals = 0;
         for (const auto& request : backend_->server.requests()) renewals += request["path"] == "/v1/token";
-        QCOMPARE(r.status, 1);
-        QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("Fotos von „Halle 3“: Fehler: Der Anmeldedienst hat die Sitzung nicht "
-                                             "verlängert: Zeitüberschreitung: 127.0.0.1:%1 hat 30 s lang keine Daten "
-                                             "gesendet.")
-                                  .arg(backend_->server.port()),
-                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
-                                             "unverändert, 3 Foto(s) fehlgeschlagen, 1 Fehler."),
-                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
-        QCOMPARE(renewals, 1);
+        QCOMPARE(r.status, status);
+        QStringList err = r.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(err.size() >= lines.size(), qPrintable(r.err));
+        // Before them, one line for each try of the renewal.
+        for (int i = 0; i < err.size() - lines.size(); ++i) {
+            QVERIFY2(err[i].startsWith(QStringLiteral("Wiederholung %1/3").arg(i + 1)) &&
+                         err[i].contains(QStringLiteral("Verlängerung der Anmeldung")),
+                     qPrintable(err[i]));
+        }
+        QCOMPARE(err.mid(err.size() - lines.size()), lines);
+        // Refused together, renewed together: once, and once for each try again.
+        QCOMPARE(renewals, std::min(failing_renewals + 1, 4));
     }
 
     // A photo waiting for another try when the session ends has failed with it: the first
@@ -493,13 +537,15 @@ private Q_SLOTS:
         backend_->server.clear_faults();
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("Fotos von „Halle 3“: Sitzung abgelaufen \u2013 bitte neu anmelden."),
-                              QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
-                                             "unverändert, 3 Foto(s) fehlgeschlagen, 1 Fehler."),
-                              QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
+                 (QStringList{
+                     QStringLiteral("Fotos von „Halle 3“: Sitzung abgelaufen \u2013 bitte neu anmelden."),
+                     QStringLiteral(
+                         "Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 0 Foto(s) "
+                         "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, 3 Foto(s) fehlgeschlagen, 1 Fehler."),
+                     QStringLiteral("Fehlgeschlagen: Fotos von „Halle 3“")}));
     }
 
-    // A run that outlasts the ID token: every photo is slow, the token lives four seconds.
+    // A run that outlasts the ID token: every photo is slow, the token lives eight seconds.
     // The session renews it (at the token endpoint of the settings file) and every
     // project's photos still come; a fixed token would have them refused with 401. When
     // the renewal is refused, the project that met it and each later one with photos to
@@ -509,27 +555,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("err");
         QTest::addColumn<QStringList>("photos");
-        QTest::newRow("renewed") << false << 0
-                                 << QStringLiteral(
-                                        "Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Foto(s) "
-                                        "unverändert, 0 Foto(s) fehlgeschlagen, 0 Fehler.\n")
-                                 << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg",
-                                                "Nord_fotograf/fotos/c.jpg", "Nord_fotograf/fotos/d.jpg"};
-        QTest::newRow("renewal refused") << true << 1
-                                         << QStringLiteral(
-                                                "Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
-                                                "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
-                                                "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
-                                                "unverändert, 2 Foto(s) fehlgeschlagen, 2 Fehler.\n"
-                                                "Fehlgeschlagen: Fotos von „Nord“, Fotos von „Ost“\n")
-                                         << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
+        QTest::newRow("renewed")
+            << false << 0
+            << QStringLiteral(
+                   "Fertig: 3 Projekt(e) geschrieben, 4 Foto(s) geschrieben, 0 Foto(s) "
+                   "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, 0 Foto(s) fehlgeschlagen, 0 Fehler.\n")
+            << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg", "Nord_fotograf/fotos/c.jpg",
+                           "Nord_fotograf/fotos/d.jpg"};
+        QTest::newRow("renewal refused")
+            << true << 1
+            << QStringLiteral(
+                   "Fotos von „Nord“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                   "Fotos von „Ost“: Sitzung abgelaufen \u2013 bitte neu anmelden.\n"
+                   "Fertig: 3 Projekt(e) geschrieben, 2 Foto(s) geschrieben, 0 Foto(s) "
+                   "unverändert, 0 Foto(s) im Speicher gelöscht, behalten, 2 Foto(s) fehlgeschlagen, 2 Fehler.\n"
+                   "Fehlgeschlagen: Fotos von „Nord“, Fotos von „Ost“\n")
+            << QStringList{"Halle_3_fotograf/fotos/a.jpg", "Halle_3_fotograf/fotos/b.jpg"};
     }
     void photos_outlast_the_token() {
         QFETCH(bool, renewal_refused);
         QFETCH(int, status);
         QFETCH(QString, err);
         QFETCH(QStringList, photos);
-        Backend short_lived({"--token-lifetime", "4"});
+        // The token runs out between Halle 3's photos (metadata, then content, 2.5 s each)
+        // and Nord's.
+        Backend short_lived({"--token-lifetime", "8"});
         short_lived.add_user(kPhotoUser, kPhotoUid, kPassword,
                              json::array({halle3_doc(), project_doc("Nord", json::object()),
                                           project_doc("Ost", json::object())}));
@@ -594,6 +644,40 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString folder = fresh_folder();
         const BatchResult r = run_batch({QStringLiteral("--user"), user, QStringLiteral("--out"), folder}, password);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, message + '\n');
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Refusals of the sign-in service that only an administrator can lift, named with what
+    // to do: exit status 2, nothing written.
+    void sign_in_refusals_for_the_administrator_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password sign-in disabled")
+            << 400 << R"({"error": {"code": 400, "message": "PASSWORD_LOGIN_DISABLED"}})"
+            << "Die Anmeldung mit Passwort ist in den Einstellungen des Cloud-Projekts abgeschaltet – ein "
+               "Administrator muss sie in der Firebase-Konsole (Authentication, Anbieter „E-Mail/Passwort“) wieder "
+               "einschalten.";
+        QTest::newRow("second factor")
+            << 200 << R"({"localId": "uid", "mfaPendingCredential": "AAAA"})"
+            << "Für dieses Konto ist eine Anmeldung mit zweitem Faktor eingerichtet, die das "
+               "Programm nicht unterstützt – ein Administrator kann den zweiten Faktor "
+               "für dieses Konto abschalten.";
+    }
+    void sign_in_refusals_for_the_administrator() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        backend_->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                    {"times", 1},
+                                    {"status", status},
+                                    {"body", body.toStdString()}});
+        const QString folder = fresh_folder();
+        const BatchResult r = run_batch({QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--out"),
+                                         folder});
+        backend_->server.clear_faults();
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, message + '\n');
         QVERIFY(!QFileInfo::exists(folder));

@@ -36,13 +36,18 @@ inline bool write_settings(const QString& path, const Backend& backend) {
     return write_settings(path, backend.server.settings());
 }
 
-// Everything in `folder`, relative path -> bytes.
+// The mirror's record of what a run wrote, kept in the target folder.
+inline bool is_mirror_record(const QString& path) {
+    return QFileInfo(path).fileName().startsWith(QLatin1String(".kontrollziele-spiegel."));
+}
+
+// Everything a run wrote in `folder` but its record, relative path -> bytes.
 inline QMap<QString, QByteArray> files_below(const QString& folder) {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read_all(path));
+        if (!is_mirror_record(path)) files.insert(QDir(folder).relativeFilePath(path), read_all(path));
     }
     return files;
 }

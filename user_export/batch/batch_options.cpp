@@ -15,7 +15,7 @@ QString usage_text() {
     return QStringLiteral(
         "Aufruf: user_export_batch --user NAME [--format txt|csv] [--unit m|cm|mm] [--id standard|rc]\n"
         "                          [--project NAME]... [--exclude NAME]... [--out ORDNER] [--photos]\n"
-        "                          [--combined] [--quiet]\n"
+        "                          [--combined] [--plan svg|pdf] [--dry-run] [--quiet]\n"
         "       user_export_batch --user NAME --list\n"
         "       user_export_batch --version\n"
         "\n"
@@ -35,6 +35,8 @@ QString usage_text() {
         "                     ein Foto, das dort schon gleich (Größe und MD5) liegt, wird nicht\n"
         "                     neu geladen; im Speicher gelöschte Fotos bleiben auf der Platte\n"
         "  --combined         alle gewählten Projekte in eine Datei (Sammelexport_…)\n"
+        "  --plan svg|pdf     neben jedem Export einen Lageplan der Punkte (…_lageplan.svg|.pdf)\n"
+        "  --dry-run          nur sagen, was geschrieben, geladen und behalten würde; nichts schreiben\n"
         "  --quiet            keine Fortschrittsmeldungen\n"
         "  --version          nur die Versionsnummer ausgeben\n"
         "\n"
@@ -43,104 +45,151 @@ QString usage_text() {
         "dem Programm oder die Datei in USER_EXPORT_SETTINGS.\n"
         "Ist die Standardfehlerausgabe kein Terminal, beginnt jede Zeile mit Datum und Uhrzeit.\n"
         "Lesefehler, die vorübergehen können (keine Verbindung, Zeitüberschreitung, HTTP 429,\n"
-        "500, 502, 503, 504), werden bis zu dreimal wiederholt (nach 1, 2 und 4 s).\n"
+        "500, 502, 503, 504), werden bis zu dreimal wiederholt (nach 1, 2 und 4 s), zusammen\n"
+        "höchstens 10 min je Lauf. Der Zielordner führt ein Protokoll dessen, was der Lauf\n"
+        "schrieb (.kontrollziele-spiegel.json): ein einmal vergebener Name bleibt beim Projekt\n"
+        "oder Foto, und eine Datei, die jemand verändert hat, wird nie überschrieben.\n"
         "\n"
         "Rückgabewert:\n"
         "  0  alles geschrieben (oder --list: Projekte genannt)\n"
         "  1  ein Projekt oder Foto fehlgeschlagen (die übrigen geschrieben), die Projektliste\n"
-        "     nicht ladbar, oder der Zielordner voll oder schreibgeschützt (Lauf beendet)\n"
+        "     nicht ladbar, die Ausgabe nicht schreibbar, oder der Datenträger voll,\n"
+        "     schreibgeschützt oder nicht erreichbar (Lauf beendet)\n"
         "  2  Aufruf-, Einstellungs- oder Anmeldefehler, unbekanntes Projekt, Zielordner nicht\n"
         "     anlegbar oder nicht beschreibbar; nichts geschrieben\n");
 }
 
+namespace {
+
+// One option's value, read into the options; the refusal when it is not one of its values.
+using Setter = std::optional<QString> (*)(Options&, const QString& value);
+
+template <class T>
+std::optional<QString> pick(T& field, const QString& value, std::initializer_list<std::pair<const char*, T>> allowed) {
+    QStringList names;
+    for (const auto& [name, meaning] : allowed) {
+        if (value == QLatin1String(name)) {
+            field = meaning;
+            return std::nullopt;
+        }
+        names << QLatin1String(name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+struct ValueOption {
+    const char* name;
+    Setter set;  // returns the allowed values when the value is none of them
+};
+
+const ValueOption kValueOptions[] = {
+    {"--user",
+     [](Options& o, const QString& v) -> std::optional<QString> {
+         o.user = v;
+         return std::nullopt;
+     }},
+    {"--format",
+     [](Options& o, const QString& v) {
+         return pick(o.choice.format, v, {{"txt", ExportFormat::text_report}, {"csv", ExportFormat::csv}});
+     }},
+    {"--unit",
+     [](Options& o, const QString& v) {
+         return pick(o.choice.unit, v, {{"m", ExportUnit::m}, {"cm", ExportUnit::cm}, {"mm", ExportUnit::mm}});
+     }},
+    {"--id",
+     [](Options& o, const QString& v) {
+         return pick(o.choice.id_format, v, {{"standard", IdFormat::standard}, {"rc", IdFormat::reality_capture}});
+     }},
+    {"--project",
+     [](Options& o, const QString& v) -> std::optional<QString> {
+         o.projects << v;
+         return std::nullopt;
+     }},
+    {"--exclude",
+     [](Options& o, const QString& v) -> std::optional<QString> {
+         o.excluded << v;
+         return std::nullopt;
+     }},
+    {"--out",
+     [](Options& o, const QString& v) -> std::optional<QString> {
+         o.out = v;
+         return std::nullopt;
+     }},
+    {"--plan",
+     [](Options& o, const QString& v) {
+         PlanFormat format{};
+         auto refused = pick(format, v, {{"svg", PlanFormat::svg}, {"pdf", PlanFormat::pdf}});
+         if (!refused) o.plan = format;
+         return refused;
+     }},
+};
+
+struct FlagOption {
+    const char* name;
+    bool Options::*field;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--list", &Options::list},   {"--photos", &Options::photos},   {"--combined", &Options::combined},
+    {"--quiet", &Options::quiet}, {"--dry-run", &Options::dry_run},
+};
+
+// A value that may not be empty.
+std::optional<QString> empty_value(const QString& name) {
+    if (name == QLatin1String("--user")) return QStringLiteral("Der Benutzername für --user ist leer.");
+    if (name == QLatin1String("--out")) return QStringLiteral("Der Zielordner für --out ist leer.");
+    return std::nullopt;
+}
+
+// One argument (and the value after it, when it takes one) read into `options`; the
+// refusal when it cannot be.
+std::optional<QString> read_argument(const QStringList& arguments, qsizetype& i, Options& options) {
+    QString name = arguments[i];
+    std::optional<QString> value;
+    if (const qsizetype eq = name.indexOf(QLatin1Char('=')); name.startsWith(QLatin1String("--")) && eq > 2) {
+        value = name.mid(eq + 1);
+        name = name.left(eq);
+    }
+    for (const FlagOption& flag : kFlagOptions) {
+        if (name != QLatin1String(flag.name)) continue;
+        if (value) return QStringLiteral("%1 nimmt keinen Wert.").arg(name);
+        options.*flag.field = true;
+        return std::nullopt;
+    }
+    for (const ValueOption& option : kValueOptions) {
+        if (name != QLatin1String(option.name)) continue;
+        if (!value && i + 1 < arguments.size()) value = arguments[++i];
+        if (!value) return QStringLiteral("Wert fehlt für %1.").arg(name);
+        if (value->isEmpty()) {
+            if (auto refusal = empty_value(name)) return refusal;
+        }
+        if (const auto allowed = option.set(options, *value)) {
+            return QStringLiteral("Ungültiger Wert für %1: „%2“ (erlaubt: %3).").arg(name, *value, *allowed);
+        }
+        return std::nullopt;
+    }
+    if (name == QLatin1String("--password")) {
+        // Named on purpose: a password on the command line shows in the process list.
+        return QStringLiteral(
+            "Das Passwort wird nicht auf der Befehlszeile angenommen: "
+            "USER_EXPORT_PASSWORD setzen oder am Terminal eingeben.");
+    }
+    return QStringLiteral("Unbekannte Angabe: „%1“.").arg(arguments[i]);
+}
+
+}  // namespace
+
 ParsedCommandLine parse_command_line(const QStringList& arguments) {
     Options options;
-    bool have_user = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inline_value;
-        if (name.startsWith(QLatin1String("--"))) {
-            if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq > 2) {
-                inline_value = name.mid(eq + 1);
-                name = name.left(eq);
-            }
-        }
-        const auto flag = [&](bool& field) {
-            if (inline_value) return false;
-            field = true;
-            return true;
-        };
-        // The value after the option, or none when the line ends there.
-        const auto value = [&]() -> std::optional<QString> {
-            if (inline_value) return inline_value;
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        const auto missing = [&] { return refused(QStringLiteral("Wert fehlt für %1.").arg(name)); };
-        const auto invalid = [&](const QString& given, const QString& allowed) {
-            return refused(QStringLiteral("Ungültiger Wert für %1: „%2“ (erlaubt: %3).").arg(name, given, allowed));
-        };
-
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) {
             ParsedCommandLine parsed;
             parsed.help = true;
             return parsed;
-        } else if (name == QLatin1String("--user")) {
-            const auto v = value();
-            if (!v) return missing();
-            if (v->isEmpty()) return refused(QStringLiteral("Der Benutzername für --user ist leer."));
-            options.user = *v;
-            have_user = true;
-        } else if (name == QLatin1String("--format")) {
-            const auto v = value();
-            if (!v) return missing();
-            if (*v == QLatin1String("txt")) options.choice.format = ExportFormat::text_report;
-            else if (*v == QLatin1String("csv")) options.choice.format = ExportFormat::csv;
-            else return invalid(*v, QStringLiteral("txt, csv"));
-        } else if (name == QLatin1String("--unit")) {
-            const auto v = value();
-            if (!v) return missing();
-            if (*v == QLatin1String("m")) options.choice.unit = ExportUnit::m;
-            else if (*v == QLatin1String("cm")) options.choice.unit = ExportUnit::cm;
-            else if (*v == QLatin1String("mm")) options.choice.unit = ExportUnit::mm;
-            else return invalid(*v, QStringLiteral("m, cm, mm"));
-        } else if (name == QLatin1String("--id")) {
-            const auto v = value();
-            if (!v) return missing();
-            if (*v == QLatin1String("standard")) options.choice.id_format = IdFormat::standard;
-            else if (*v == QLatin1String("rc")) options.choice.id_format = IdFormat::reality_capture;
-            else return invalid(*v, QStringLiteral("standard, rc"));
-        } else if (name == QLatin1String("--project")) {
-            const auto v = value();
-            if (!v) return missing();
-            options.projects << *v;
-        } else if (name == QLatin1String("--exclude")) {
-            const auto v = value();
-            if (!v) return missing();
-            options.excluded << *v;
-        } else if (name == QLatin1String("--list")) {
-            if (!flag(options.list)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
-        } else if (name == QLatin1String("--out")) {
-            const auto v = value();
-            if (!v) return missing();
-            if (v->isEmpty()) return refused(QStringLiteral("Der Zielordner für --out ist leer."));
-            options.out = *v;
-        } else if (name == QLatin1String("--photos")) {
-            if (!flag(options.photos)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
-        } else if (name == QLatin1String("--combined")) {
-            if (!flag(options.combined)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
-        } else if (name == QLatin1String("--quiet")) {
-            if (!flag(options.quiet)) return refused(QStringLiteral("%1 nimmt keinen Wert.").arg(name));
-        } else if (name == QLatin1String("--password")) {
-            // Named on purpose: a password on the command line shows in the process list.
-            return refused(
-                QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen: "
-                               "USER_EXPORT_PASSWORD setzen oder am Terminal eingeben."));
-        } else {
-            return refused(QStringLiteral("Unbekannte Angabe: „%1“.").arg(arguments[i]));
         }
+        if (const auto refusal = read_argument(arguments, i, options)) return refused(*refusal);
     }
-    if (!have_user) return refused(QStringLiteral("--user NAME fehlt."));
+    if (options.user.isEmpty()) return refused(QStringLiteral("--user NAME fehlt."));
     ParsedCommandLine parsed;
     parsed.options = std::move(options);
     return parsed;

@@ -9,6 +9,8 @@
 
 namespace user_export::batch {
 
+enum class PlanFormat { svg, pdf };
+
 struct Options {
     QString user;
     ExportChoice choice;   // --format txt|csv, --unit m|cm|mm, --id standard|rc
@@ -19,6 +21,8 @@ struct Options {
     bool photos = false;
     bool combined = false;
     bool quiet = false;
+    bool dry_run = false;            // --dry-run: say what would be written, write nothing
+    std::optional<PlanFormat> plan;  // --plan svg|pdf: a site plan beside each export
 };
 
 struct ParsedCommandLine {

@@ -25,11 +25,30 @@ bool error_output_is_terminal() {
     return terminal;
 }
 
+namespace {
+
+bool& failed_flag() {
+    static bool failed = false;
+    return failed;
+}
+
+bool write_all(std::FILE* stream, const QByteArray& bytes) {
+    const bool ok = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size()) &&
+                    std::fflush(stream) == 0 && !std::ferror(stream);
+    if (!ok) failed_flag() = true;
+    return ok;
+}
+
+}  // namespace
+
 void write_error_output(const QString& text) {
     const QByteArray bytes =
         (error_output_is_terminal() ? text : stamped_lines(text, QDateTime::currentDateTime())).toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    write_all(stderr, bytes);
 }
+
+bool write_standard_output(const QByteArray& bytes) { return write_all(stdout, bytes); }
+
+bool output_failed() { return failed_flag(); }
 
 }  // namespace user_export::batch

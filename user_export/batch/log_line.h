@@ -18,4 +18,11 @@ bool error_output_is_terminal();
 // Writes `text` to standard error, stamped when it is no terminal, and flushes it.
 void write_error_output(const QString& text);
 
+// Writes `bytes` to standard output and flushes it; false when they did not all get there.
+bool write_standard_output(const QByteArray& bytes);
+
+// Whether any write to standard output or standard error failed in this run (a full
+// disk under a redirected log): the run then ends with exit status 1.
+bool output_failed();
+
 }  // namespace user_export::batch

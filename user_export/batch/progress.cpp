@@ -2,6 +2,7 @@
 
 #include "batch/log_line.h"
 
+#include <QDir>
 #include <QList>
 #include <cstdio>
 
@@ -38,6 +39,8 @@ QString plain_text(const QString& text, qsizetype max_chars) {
     }
     return out;
 }
+
+QString shown_path(const QString& path) { return plain_text(QDir::toNativeSeparators(path), kShownPathLength); }
 
 Progress::Progress(bool quiet) : quiet_(quiet), terminal_(error_output_is_terminal()) {}
 
@@ -93,16 +96,35 @@ void Progress::photo_done(std::size_t done, std::uint64_t bytes) {
     count_shown_ = padded.size();
 }
 
-void Progress::photos_finished(std::size_t written, std::size_t unchanged, std::size_t failed, std::uint64_t bytes) {
+PhotoCounts& PhotoCounts::operator+=(const PhotoCounts& other) {
+    fetched_new += other.fetched_new;
+    fetched_changed += other.fetched_changed;
+    unchanged += other.unchanged;
+    deleted_kept += other.deleted_kept;
+    failed += other.failed;
+    bytes += other.bytes;
+    return *this;
+}
+
+void Progress::photos_finished(const PhotoCounts& counts, bool dry_run) {
     if (quiet_) return;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const double rate = seconds > 0 ? double(bytes) / seconds : 0;
     clear_count();
-    emit(QStringLiteral("  Fotos: %1 geschrieben, %2 unverändert, %3 fehlgeschlagen  ·  %4 MB  ·  %5 MB/s\n")
-             .arg(written)
-             .arg(unchanged)
-             .arg(failed)
-             .arg(megabytes(double(bytes)), megabytes(rate)));
+    if (dry_run) {
+        emit(QStringLiteral("  Fotos (Probelauf): %1 würden geladen (%2 neu, %3 geändert), %4 unverändert, "
+                            "%5 im Speicher gelöscht, behalten, %6 fehlgeschlagen\n")
+                 .arg(QString::number(counts.written()), QString::number(counts.fetched_new),
+                      QString::number(counts.fetched_changed), QString::number(counts.unchanged),
+                      QString::number(counts.deleted_kept), QString::number(counts.failed)));
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const double rate = seconds > 0 ? double(counts.bytes) / seconds : 0;
+    emit(QStringLiteral("  Fotos: %1 geschrieben (%2 neu, %3 geändert), %4 unverändert, %5 im Speicher gelöscht, "
+                        "behalten, %6 fehlgeschlagen  ·  %7 MB  ·  %8 MB/s\n")
+             .arg(QString::number(counts.written()), QString::number(counts.fetched_new),
+                  QString::number(counts.fetched_changed), QString::number(counts.unchanged),
+                  QString::number(counts.deleted_kept), QString::number(counts.failed), megabytes(double(counts.bytes)),
+                  megabytes(rate)));
 }
 
 }  // namespace user_export::batch

@@ -8,9 +8,31 @@
 
 namespace user_export::batch {
 
+// How much of a text from outside a line shows, at most: a name, a path, a service's or
+// the system's reason, a whole failure message.
+inline constexpr qsizetype kShownNameLength = 200;
+inline constexpr qsizetype kShownReasonLength = 300;
+inline constexpr qsizetype kShownPathLength = 400;
+inline constexpr qsizetype kShownMessageLength = 1000;
+
 // `text` with every control character (line breaks and terminal escapes included) as
 // "?", cut to `max_chars` characters with "…".
-QString plain_text(const QString& text, qsizetype max_chars = 200);
+QString plain_text(const QString& text, qsizetype max_chars = kShownNameLength);
+
+// A path in a line: the platform's separators, plain and bounded.
+QString shown_path(const QString& path);
+
+// What one project's photos came to, and all projects' together.
+struct PhotoCounts {
+    std::size_t fetched_new = 0;      // not there before (or gone from disk)
+    std::size_t fetched_changed = 0;  // changed in storage, or beside a file the user changed
+    std::size_t unchanged = 0;
+    std::size_t deleted_kept = 0;  // deleted in storage, kept on disk
+    std::size_t failed = 0;
+    std::uint64_t bytes = 0;  // of the fetched ones
+    std::size_t written() const { return fetched_new + fetched_changed; }
+    PhotoCounts& operator+=(const PhotoCounts& other);
+};
 
 class Progress {
 public:
@@ -25,7 +47,7 @@ public:
     // photos_finished().
     void photos_started(std::size_t total);
     void photo_done(std::size_t done, std::uint64_t bytes);
-    void photos_finished(std::size_t written, std::size_t unchanged, std::size_t failed, std::uint64_t bytes);
+    void photos_finished(const PhotoCounts& counts, bool dry_run);
 
 private:
     void emit(const QString& text);

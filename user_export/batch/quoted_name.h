@@ -8,7 +8,7 @@
 
 namespace user_export::batch {
 
-inline QString quoted(const std::string& name) {
+inline QString quoted_name(const std::string& name) {
     return QStringLiteral("„%1“").arg(plain_text(QString::fromStdString(name)));
 }
 

@@ -1,15 +1,12 @@
 #pragma once
-// Writing failures that no later file in the target folder would escape: a full disk, a
-// used-up quota, a read-only or write-protected folder. The run ends at the first one,
-// instead of naming every further file.
+// A writing failure of the whole device (full, read-only, a used-up quota, a network
+// share that dropped out): no later file would escape it, so the run ends at the first
+// one instead of naming every further file (core/photo_folder: fails_every_later_write).
 
 #include <QString>
 #include <stdexcept>
 
 namespace user_export::batch {
-
-// Whether a German reason from window/whole_file says so.
-bool fails_every_later_write(const QString& reason);
 
 // Thrown where such a failure is met; carries the folder and the reason.
 class TargetUnwritable : public std::runtime_error {

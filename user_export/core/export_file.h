@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 #include "core/export_choice.h"
 
@@ -15,5 +16,17 @@ QString proposed_export_name(const QString& project, const QString& username, co
 // The text without line breaks at its end, with the platform's line ends, as UTF-8
 // without a byte-order mark.
 QByteArray export_file_bytes(QString text);
+
+// "txt" or "csv": the extension of the choice's files, without its dot.
+QString export_extension(const ExportChoice& choice);
+
+// The file name without its extension, as the photo folder beside an export is named.
+QString without_extension(const QString& file_name);
+
+// Whether the file at `path` is an export of exactly this one project, as the program
+// writes them (its head names the project, and no other): read from its first kilobytes.
+bool is_export_of(const QString& path, const std::string& project);
+// Whether it is an export of this program at all (of any projects).
+bool is_export(const QString& path);
 
 }  // namespace user_export

@@ -1,5 +1,7 @@
 #include "core/photo_file_names.h"
 
+#include <QStringList>
+
 namespace user_export {
 namespace {
 
@@ -9,11 +11,27 @@ constexpr bool kWindowsNames = true;
 constexpr bool kWindowsNames = false;
 #endif
 
-// Names that differ only in case name the same file on Windows, and on USB sticks and
-// network shares on every platform.
-QString name_key(const QString& name) { return name.toCaseFolded(); }
+QString segment_key(const QString& segment) {
+    QString key = segment.normalized(QString::NormalizationForm_C).toCaseFolded();
+    while (key.endsWith(QLatin1Char('.')) || key.endsWith(QLatin1Char(' '))) key.chop(1);
+    return key;
+}
 
 }  // namespace
+
+QString same_file_key(const QString& name) {
+    QStringList segments = name.split(QLatin1Char('/'));
+    for (QString& segment : segments) segment = segment_key(segment);
+    return segments.join(QLatin1Char('/'));
+}
+
+QString numbered_name(const QString& name, int n) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    // In one pass: a "%2" in the name itself stays as it is.
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), extension);
+}
 
 QString photo_file_name(const std::string& object_name) {
     const auto slash = object_name.rfind('/');
@@ -29,13 +47,8 @@ bool is_safe_file_name(const QString& name) {
 
 QString UniqueNames::claim(const QString& name) {
     QString candidate = name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; _taken.contains(name_key(candidate)); ++n) {
-        candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
-    }
-    _taken.insert(name_key(candidate));
+    for (int n = 2; taken(candidate); ++n) candidate = numbered_name(name, n);
+    reserve(candidate);
     return candidate;
 }
 
