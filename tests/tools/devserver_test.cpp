@@ -577,7 +577,7 @@ TEST_P(DevServerDocumentPages, CutAsTheService) {
     pages.add_account("a@x.example", "pw", kUid);
     json documents = json::array();
     for (std::size_t i = 0; i < GetParam().documents; ++i) {
-        documents.push_back({{"name", "P" + std::to_string(i)}, {"fields", json::object()}});
+        documents.push_back({{"name", std::to_string(i).insert(0, "P")}, {"fields", json::object()}});
     }
     pages.set_projects(kUid, documents);
     cloud::HttpRequest r;
