@@ -4,6 +4,7 @@
 #
 #   eval "$(bash tools/auth-emulator.sh start)"   # exports FIREBASE_AUTH_EMULATOR=http://127.0.0.1:PORT
 #   bash tools/auth-emulator.sh stop
+#   bash tools/auth-emulator.sh install           # only installs firebase-tools (tools/storage-emulator.sh)
 #
 # firebase-tools is installed once into a cache folder outside the repository. Only the
 # export line goes to standard output; every message goes to standard error. When npm
@@ -139,8 +140,9 @@ EOF
 case "${1:-}" in
   start) start_emulator ;;
   stop) stop_emulator ;;
+  install) install_firebase_tools ;;
   *)
-    echo "Aufruf: bash tools/auth-emulator.sh start|stop" >&2
+    echo "Aufruf: bash tools/auth-emulator.sh start|stop|install" >&2
     exit 2
     ;;
 esac

@@ -68,7 +68,17 @@ if [[ -f tools/auth-emulator.sh ]]; then
     stoppers+=("bash tools/auth-emulator.sh stop")
   fi
   if [[ -z ${FIREBASE_AUTH_EMULATOR:-} ]]; then
-    echo "run-tests: kein Auth-Emulator: der Vertragstest der Anmeldung wird übersprungen" \
+    echo "run-tests: kein Auth-Emulator: die Vertragstests der Anmeldung werden übersprungen" \
+         "(mit CI=true schlagen sie fehl)" >&2
+  fi
+fi
+# The storage emulator's request handlers under Node, for the storage contract test.
+if [[ -f tools/storage-emulator.sh ]]; then
+  if eval "$(bash tools/storage-emulator.sh start)"; then
+    stoppers+=("bash tools/storage-emulator.sh stop")
+  fi
+  if [[ -z ${FIREBASE_STORAGE_EMULATOR:-} ]]; then
+    echo "run-tests: kein Storage-Emulator: der Vertragstest der Fotoablage wird übersprungen" \
          "(mit CI=true schlägt er fehl)" >&2
   fi
 fi

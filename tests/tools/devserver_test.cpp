@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
 #include "cloud/cloud_error.h"
 #include "cloud/http_transfer.h"
 #include "devserver_process.h"
+#include "raw_exchange.h"
 
 namespace {
 
@@ -105,7 +107,11 @@ TEST_P(DevServerAccess, AnswersWithStatus) {
     }
     const auto response = get(GetParam().path, auth);
     EXPECT_EQ(response.status, GetParam().status) << response.body;
-    if (response.status >= 400) {
+    // The storage emulator answers a missing object or bucket with a text; every other
+    // refusal is JSON.
+    if (response.status == 404 && GetParam().path.rfind("/v0/b/", 0) == 0 && json::accept(response.body) == false) {
+        EXPECT_EQ(response.body, "Not Found");
+    } else if (response.status >= 400) {
         EXPECT_TRUE(json::parse(response.body).contains("error")) << response.body;
     }
 }
@@ -142,25 +148,50 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"objects_next_page", kList + "&pageToken=objects-after-1", "Firebase <A>", 200},
         AccessCase{"objects_token_of_documents", kList + "&pageToken=documents-after-1", "Firebase <A>", 400},
         AccessCase{"objects_token_not_a_number", kList + "&pageToken=objects-after-x1", "Firebase <A>", 400},
+        // The listing's own bounds: a prefix ends in "/", at most 1000 items a page.
+        AccessCase{"objects_prefix_without_slash", "/v0/b/demo-bucket.appspot.com/o?prefix=users%2Fuid-a%2FP",
+                   "Firebase <A>", 400},
+        AccessCase{"objects_whole_bucket", "/v0/b/demo-bucket.appspot.com/o", "Firebase <A>", 403},
+        AccessCase{"objects_max_results_1000", kList + "&maxResults=1000", "Firebase <A>", 200},
+        AccessCase{"objects_max_results_above_1000", kList + "&maxResults=1001", "Firebase <A>", 400},
+        AccessCase{"objects_max_results_0", kList + "&maxResults=0", "Firebase <A>", 400},
+        // A header without a token is no token; a token the server never issued is refused.
+        AccessCase{"objects_scheme_without_token", kList, "Firebase", 403},
+        AccessCase{"media_unknown_token", "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F1.jpg",
+                   "Firebase erfunden", 401},
+        AccessCase{"media_missing_of_another_user",
+                   "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-b%2FP%2Fscan_photos%2F9.jpg?alt=media", "Firebase <A>",
+                   403},
+        AccessCase{"media_missing", "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F9.jpg?alt=media",
+                   "Firebase <A>", 404},
         AccessCase{"unknown_path", "/v2/irgendwas", "", 404}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(DevServer, FieldMaskShapesTheListing) {
-    const json unmasked = json::parse(get(kList, "Firebase " + token_a).body);
+// Items name their object and bucket only, whatever the mask asks for: the right to list
+// grants no reading of metadata. Pages of one item each (--page-size 1).
+TEST_F(DevServer, ListingItemsNameOnlyTheObjectWhateverTheMask) {
+    const std::string first =
+        R"({"nextPageToken":"objects-after-1","prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}]})";
+    const std::string second =
+        R"({"prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","bucket":"demo-bucket.appspot.com"}]})";
+    for (const std::string mask :
+         {"", "&fields=items(name)", "&fields=items(name,size,md5Hash),nextPageToken", "&fields=kaputt((("}) {
+        EXPECT_EQ(json::parse(get(kList + mask, "Firebase " + token_a).body).dump(), first) << mask;
+        EXPECT_EQ(json::parse(get(kList + mask + "&pageToken=objects-after-1", "Firebase " + token_a).body).dump(),
+                  second)
+            << mask;
+    }
+    // Nothing below the prefix: empty lists, not missing ones.
     EXPECT_EQ(
-        unmasked.dump(),
-        R"({"prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}],"nextPageToken":"objects-after-1"})");
-    const json names = json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body);
-    EXPECT_EQ(names.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
-    const json sizes = json::parse(
-        get(kList + "&fields=items(name,size),nextPageToken&pageToken=objects-after-1", "Firebase " + token_a).body);
-    EXPECT_EQ(sizes.dump(), R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4"}]})");
-    // The MD5 of "zwei", in base64 as the service writes it.
-    const json hashes = json::parse(
-        get(kList + "&fields=items(name,size,md5Hash)&pageToken=objects-after-1", "Firebase " + token_a).body);
+        json::parse(get("/v0/b/demo-bucket.appspot.com/o?prefix=users%2Fuid-a%2FLeer%2F", "Firebase " + token_a).body)
+            .dump(),
+        R"({"prefixes":[],"items":[]})");
+    // With a delimiter, a folder below the prefix is named once among the prefixes.
     EXPECT_EQ(
-        hashes.dump(),
-        R"({"items":[{"name":"users/uid-a/P/scan_photos/2.jpg","size":"4","md5Hash":"FdVdCF5u2pWGKTrK18Ck9A=="}]})");
+        json::parse(
+            get("/v0/b/demo-bucket.appspot.com/o?prefix=users%2Fuid-a%2F&delimiter=%2F", "Firebase " + token_a).body)
+            .dump(),
+        R"({"prefixes":["users/uid-a/P/"],"items":[]})");
 }
 
 // Pages of one document each (--page-size 1): each page is its document of the file as the
@@ -320,8 +351,8 @@ TEST_F(DevServer, LargeAndEndlessItemArraysAreStreamed) {
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(peak_resident_kb(server->pid()) - before, 16 * 1024);
 #endif
-    EXPECT_EQ(json::parse(get(kList + "&fields=items(name)", "Firebase " + token_a).body).dump(),
-              R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})");
+    EXPECT_EQ(json::parse(get(kList, "Firebase " + token_a).body)["items"][0]["name"],
+              "users/uid-a/P/scan_photos/1.jpg");
 }
 
 // A reply at a given rate: never faster, whatever it is (a listing, a stored photo).
@@ -334,7 +365,9 @@ TEST_F(DevServer, RateHoldsBackAnyReply) {
     };
     const Case cases[] = {
         {"/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F2.jpg?alt=media", 8, "zwei", 350},
-        {kList + "&fields=items(name)", 200, R"({"items":[{"name":"users/uid-a/P/scan_photos/1.jpg"}]})", 200},
+        {kList, 400,
+         R"({"nextPageToken":"objects-after-1","prefixes":[],"items":[{"name":"users/uid-a/P/scan_photos/1.jpg","bucket":"demo-bucket.appspot.com"}]})",
+         200},
     };
     for (const Case& c : cases) {
         server->clear_faults();
@@ -432,6 +465,177 @@ TEST(DevServerTokenLifetime, ExpiredTokensAreRefused) {
     EXPECT_EQ(list(), 200);
     usleep(1'100'000);
     EXPECT_EQ(list(), 401);
+}
+
+const std::string kObject = "/v0/b/demo-bucket.appspot.com/o/users%2Fuid-a%2FP%2Fscan_photos%2F";
+
+// An object's metadata is read from its file on each request: a changed file has a new
+// generation, even when it was written within one tick of the file system's clock.
+TEST_F(DevServer, ObjectMetadataFollowsTheFile) {
+    const auto metadata = [&] {
+        const auto reply = get(kObject + "meta.jpg", "Firebase " + token_a);
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return json::parse(reply.body);
+    };
+    server->put_object("users/uid-a/P/scan_photos/meta.jpg", "123456789");
+    const json first = metadata();
+    // The numbers are texts, as the service sends them; CRC32C of "123456789" is E3069283.
+    EXPECT_EQ(first.at("size"), "9");
+    EXPECT_EQ(first.at("md5Hash"), "JfnnlDI7RTiF9RgfG2JNCw==");
+    EXPECT_EQ(first.at("crc32c"), "4waSgw==");
+    EXPECT_EQ(first.at("contentType"), "image/jpeg");
+    EXPECT_EQ(first.at("name"), "users/uid-a/P/scan_photos/meta.jpg");
+    const std::string generation = first.at("generation");
+    EXPECT_EQ(generation.find_first_not_of("0123456789"), std::string::npos) << generation;
+    EXPECT_EQ(metadata().at("generation"), generation) << "unchanged file, same generation";
+
+    const auto file = server->data() / "storage" / DevServerProcess::kBucket / "users/uid-a/P/scan_photos/meta.jpg";
+    const auto written = std::filesystem::last_write_time(file);
+    server->put_object("users/uid-a/P/scan_photos/meta.jpg", "zwei");
+    std::filesystem::last_write_time(file, written);
+    const json second = metadata();
+    EXPECT_NE(second.at("generation"), generation);
+    EXPECT_EQ(second.at("md5Hash"), "FdVdCF5u2pWGKTrK18Ck9A==");
+    EXPECT_EQ(second.at("size"), "4");
+    EXPECT_NE(second.at("etag"), first.at("etag"));
+    std::filesystem::remove(file);
+}
+
+struct RangeCase {
+    const char* label;
+    std::string range;  // the Range header, or none
+    long status;
+    std::string body;
+    std::string content_range;  // none on a 200
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.label; }
+
+class DevServerRanges : public DevServer, public testing::WithParamInterface<RangeCase> {};
+
+// A download of "zwei" (4 bytes), as the emulator's sendFileBytes answers a Range: the
+// whole object's hashes in one x-goog-hash header, also on a 206.
+TEST_P(DevServerRanges, AnswerAsTheService) {
+    std::vector<std::string> headers = {"Authorization: Firebase " + token_a};
+    if (!GetParam().range.empty()) headers.push_back("Range: " + GetParam().range);
+    const auto reply = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg?alt=media", headers);
+    EXPECT_EQ(reply.status, GetParam().status);
+    EXPECT_EQ(reply.body, GetParam().body);
+    const std::string* content_range = reply.header("content-range");
+    EXPECT_EQ(content_range ? *content_range : "", GetParam().content_range);
+    ASSERT_NE(reply.header("x-goog-hash"), nullptr);
+    EXPECT_EQ(*reply.header("x-goog-hash"), "crc32c=chAH3A==,md5=FdVdCF5u2pWGKTrK18Ck9A==");
+    EXPECT_EQ(reply.media_type(), "image/jpeg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DevServerRanges,
+                         testing::Values(RangeCase{"whole", "", 200, "zwei", ""},
+                                         RangeCase{"middle", "bytes=1-2", 206, "we", "bytes 1-2/4"},
+                                         RangeCase{"to_the_end", "bytes=2-", 206, "ei", "bytes 2-3/4"},
+                                         RangeCase{"last_byte", "bytes=-1", 206, "i", "bytes 3-3/4"},
+                                         RangeCase{"over_the_end", "bytes=1-100", 206, "wei", "bytes 1-3/4"},
+                                         // No byte satisfies it: the emulator sends the whole object.
+                                         RangeCase{"past_the_end", "bytes=4-", 200, "zwei", ""},
+                                         // Of several ranges the first, as the emulator sends it.
+                                         RangeCase{"several", "bytes=3-3,0-0", 206, "i", "bytes 3-3/4"},
+                                         RangeCase{"overlapping", "bytes=0-1,1-2", 206, "zwe", "bytes 0-2/4"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A flipped byte, so that a client's MD5 check can be seen to work: the header still names
+// the true content.
+TEST_F(DevServer, CorruptByteFlipsOneByteOfTheBody) {
+    struct Case {
+        std::size_t offset;
+        std::string body;
+    };
+    const std::string flipped_w = std::string("z") + static_cast<char>(~'w') + "ei";
+    for (const Case& c : {Case{1, flipped_w}, Case{4, "zwei"}}) {
+        server->clear_faults();
+        server->add_fault({{"path", "/v0/b/"}, {"corrupt_byte", c.offset}});
+        const auto reply = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg?alt=media",
+                                                     {"Authorization: Firebase " + token_a});
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, c.body) << c.offset;
+        ASSERT_NE(reply.header("x-goog-hash"), nullptr);
+        EXPECT_NE(reply.header("x-goog-hash")->find("md5=FdVdCF5u2pWGKTrK18Ck9A=="), std::string::npos);
+    }
+}
+
+struct PageCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::size_t documents;
+    std::string query;
+    std::size_t first_page;  // documents on the first page; a next page token when fewer than all
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.label; }
+
+class DevServerDocumentPages : public testing::TestWithParam<PageCase> {};
+
+// The document store's pages: 20 without pageSize, as many as asked up to 300.
+TEST_P(DevServerDocumentPages, CutAsTheService) {
+    DevServerProcess pages(GetParam().args);
+    pages.add_account("a@x.example", "pw", kUid);
+    json documents = json::array();
+    for (std::size_t i = 0; i < GetParam().documents; ++i) {
+        documents.push_back({{"name", std::to_string(i).insert(0, "P")}, {"fields", json::object()}});
+    }
+    pages.set_projects(kUid, documents);
+    cloud::HttpRequest r;
+    r.url = pages.base_url() + kDocs + "uid-a/projects" + GetParam().query;
+    r.headers = {"Authorization: Bearer " + pages.sign_in("a@x.example", "pw")};
+    const auto reply = cloud::perform(r);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const json page = json::parse(reply.body);
+    EXPECT_EQ(page.value("documents", json::array()).size(), GetParam().first_page);
+    EXPECT_EQ(page.contains("nextPageToken"), GetParam().first_page < GetParam().documents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DevServerDocumentPages,
+                         testing::Values(PageCase{"default_20", {}, 21, "", 20},
+                                         PageCase{"all_on_the_default_page", {}, 20, "", 20},
+                                         PageCase{"zero_is_the_default", {}, 21, "?pageSize=0", 20},
+                                         PageCase{"as_asked", {}, 21, "?pageSize=21", 21},
+                                         PageCase{"up_to_300", {}, 301, "?pageSize=300", 300},
+                                         PageCase{"no_more_than_300", {}, 301, "?pageSize=1000", 300},
+                                         PageCase{"other_default", {"--default-page-size", "7"}, 8, "", 7},
+                                         PageCase{"cap_below_the_asked", {"--page-size", "5"}, 21, "?pageSize=300", 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+long elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// Every reply waits --latency-ms before it is answered; the control endpoints do not.
+TEST(DevServerLine, LatencyDelaysEveryReplyButTheControlEndpoints) {
+    DevServerProcess slow({"--latency-ms", "1500"});
+    auto started = std::chrono::steady_clock::now();
+    cloud::HttpRequest r;
+    r.url = slow.base_url() + "/v2/irgendwas";
+    EXPECT_EQ(cloud::perform(r).status, 404);
+    EXPECT_GE(elapsed_ms(started), 1500);
+    started = std::chrono::steady_clock::now();
+    slow.clear_requests();
+    EXPECT_LT(elapsed_ms(started), 1500);
+}
+
+// --bandwidth is one line for all replies: two downloads at once share it.
+TEST(DevServerLine, BandwidthIsSharedByAllReplies) {
+    DevServerProcess line({"--bandwidth", "20000"});
+    line.add_account("a@x.example", "pw", kUid);
+    line.put_object("users/uid-a/P/scan_photos/big.jpg", std::string(10000, 'x'));
+    const std::string token = line.sign_in("a@x.example", "pw");
+    const auto download = [&] {
+        return testing_support::exchange("GET", line.base_url() + kObject + "big.jpg?alt=media",
+                                         {"Authorization: Firebase " + token})
+            .body.size();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto one = std::async(std::launch::async, download);
+    auto other = std::async(std::launch::async, download);
+    EXPECT_EQ(one.get() + other.get(), 20000u);
+    // 20 000 bytes at 20 000 bytes a second, less the first piece of each.
+    EXPECT_GE(elapsed_ms(started), 850);
 }
 
 }  // namespace

@@ -104,22 +104,22 @@ std::string Backend::issue_refresh_token(const std::string& uid) {
     return token;
 }
 
-std::optional<std::string> Backend::token_user(const IncomingRequest& request, const std::string& scheme) const {
+Backend::Bearer Backend::bearer_of(const IncomingRequest& request, const std::string& scheme) const {
     const std::string auth = request.header("Authorization");
-    if (auth.size() <= scheme.size() + 1 || auth.compare(0, scheme.size() + 1, scheme + " ") != 0) {
-        return std::nullopt;
-    }
+    const auto blank = auth.find(' ');
+    if (blank == std::string::npos || blank + 1 == auth.size()) return {};
+    if (auth.compare(0, blank, scheme) != 0) return {Bearer::Kind::refused, ""};
     std::lock_guard lock(mutex_);
-    const auto it = tokens_.find(auth.substr(scheme.size() + 1));
-    // An expired token is refused like an unknown one, with 401.
-    if (it == tokens_.end() || std::chrono::steady_clock::now() >= it->second.expires_at) return std::nullopt;
-    return it->second.uid;
+    const auto it = tokens_.find(auth.substr(blank + 1));
+    // An expired token is refused like an unknown one.
+    if (it == tokens_.end() || std::chrono::steady_clock::now() >= it->second.expires_at) {
+        return {Bearer::Kind::refused, ""};
+    }
+    return {Bearer::Kind::user, it->second.uid};
 }
 
-std::size_t Backend::page_limit(std::size_t requested) const {
-    if (options_.page_size == 0) return requested;
-    if (requested == 0) return options_.page_size;
-    return std::min(requested, options_.page_size);
+std::size_t Backend::page_limit(std::size_t allowed) const {
+    return options_.page_size == 0 ? allowed : std::min(allowed, options_.page_size);
 }
 
 }  // namespace devserver

@@ -42,20 +42,23 @@ private:
     std::string text_;
 };
 
+// `size` bytes of a file from `start`: the whole file, or the range a client asked for.
 class FileBody : public BodySource {
 public:
-    FileBody(const std::filesystem::path& file, std::size_t size) : in_(file, std::ios::binary), size_(size) {}
+    FileBody(const std::filesystem::path& file, std::size_t start, std::size_t size)
+        : in_(file, std::ios::binary), start_(start), size_(size) {}
     std::optional<std::size_t> size() const override { return size_; }
     std::size_t read(std::size_t offset, char* out, std::size_t length) override {
         if (offset >= size_) return 0;
         in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.seekg(static_cast<std::streamoff>(start_ + offset));
         in_.read(out, static_cast<std::streamsize>(std::min(length, size_ - offset)));
         return static_cast<std::size_t>(std::max<std::streamsize>(in_.gcount(), 0));
     }
 
 private:
     std::ifstream in_;
+    std::size_t start_;
     std::size_t size_;
 };
 
@@ -131,11 +134,15 @@ struct Shape {
     std::size_t piece_bytes = 0;  // 0: pieces of the buffer's size
     int piece_interval_ms = 0;
     std::size_t rate_bytes_per_s = 0;
+    std::optional<std::size_t> corrupt_byte;  // the body offset whose byte goes out flipped
+    SharedLine* line = nullptr;               // shared by every reply
 };
 
-Shape shape_of(const std::optional<Fault>& fault) {
+Shape shape_of(const std::optional<Fault>& fault, SharedLine& line) {
     Shape shape;
+    if (line.bounded()) shape.line = &line;
     if (!fault) return shape;
+    shape.corrupt_byte = fault->corrupt_byte;
     shape.stall_after_bytes = fault->stall_after_bytes;
     shape.stall_ms = fault->stall_ms;
     shape.drop_after_bytes = fault->drop_after_bytes;
@@ -162,10 +169,15 @@ bool send_shaped(httplib::DataSink& sink, BodySource& body, std::size_t offset, 
     const auto send_until = [&](std::optional<std::size_t> end) {
         while (!end || offset < *end) {
             std::size_t want = shape.piece_bytes > 0 ? std::min(shape.piece_bytes, buffer.size()) : buffer.size();
+            if (shape.line) want = std::min(want, shape.line->piece_bytes());
             if (end) want = std::min(want, *end - offset);
             const std::size_t got = body.read(offset, buffer.data(), want);
             // A stored file that shrank meanwhile ends the connection short of its length.
             if (got == 0) return !size || offset >= *size;
+            if (shape.corrupt_byte && *shape.corrupt_byte >= offset && *shape.corrupt_byte < offset + got) {
+                buffer[*shape.corrupt_byte - offset] = static_cast<char>(~buffer[*shape.corrupt_byte - offset]);
+            }
+            if (shape.line) shape.line->carry(got);
             if (!sink.write(buffer.data(), got)) return false;
             offset += got;
             sent += got;
@@ -188,14 +200,15 @@ bool send_shaped(httplib::DataSink& sink, BodySource& body, std::size_t offset, 
     return send_until(size);
 }
 
-bool shapes_the_body(const std::optional<Fault>& fault) {
-    return fault && (fault->stall_after_bytes || fault->drop_after_bytes || fault->trickle_bytes > 0 ||
-                     fault->rate_bytes_per_s > 0);
+bool shapes_the_body(const std::optional<Fault>& fault, const SharedLine& line) {
+    return line.bounded() ||
+           (fault && (fault->stall_after_bytes || fault->drop_after_bytes || fault->trickle_bytes > 0 ||
+                      fault->rate_bytes_per_s > 0 || fault->corrupt_byte));
 }
 
 }  // namespace
 
-void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
+void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault, SharedLine& line) {
     std::shared_ptr<BodySource> body;
     if (!reply.file.empty()) {
         std::error_code ec;
@@ -203,11 +216,14 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
         if (ec) {
             reply = Reply{};
             reply.status = 404;
-            reply.body = "{}";
+            reply.content_type = "text/plain; charset=utf-8";
+            reply.body = "Not Found";
         } else {
-            body = std::make_shared<FileBody>(reply.file, static_cast<std::size_t>(size));
+            body = std::make_shared<FileBody>(reply.file, static_cast<std::size_t>(reply.file_offset),
+                                              static_cast<std::size_t>(reply.file_length.value_or(size)));
         }
     }
+    for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
     if (fault) {
         if (fault->status) reply.status = *fault->status;
         if (fault->body) {
@@ -227,7 +243,7 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
         }
     }
     res.status = reply.status;
-    const bool shaped = shapes_the_body(fault);
+    const bool shaped = shapes_the_body(fault, line);
     if (!body) {
         // A small reply as it is; a large one sent from its own buffer rather than copied.
         if (!shaped && !(fault && fault->chunked) && reply.body.size() < (1u << 20)) {
@@ -236,7 +252,7 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
         }
         body = std::make_shared<TextBody>(std::move(reply.body));
     }
-    const Shape shape = shape_of(fault);
+    const Shape shape = shape_of(fault, line);
     const std::optional<std::size_t> size = body->size();
     if ((fault && fault->chunked) || !size) {
         // Pieces of 64 KiB (or of trickle_bytes), the length known only when the last has gone.

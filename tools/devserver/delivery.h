@@ -1,6 +1,7 @@
 #pragma once
 // Sending a reply, bent by a fault where one applies: another status or body, a
-// pause in mid-body, a connection closed in mid-body, or a body sent in small pieces.
+// pause in mid-body, a connection closed in mid-body, a body sent in small pieces, or
+// one byte flipped; and held to the rate of the line that all replies share.
 
 #include <httplib.h>
 
@@ -8,9 +9,10 @@
 
 #include "backend.h"
 #include "faults.h"
+#include "shared_line.h"
 
 namespace devserver {
 
-void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault);
+void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault, SharedLine& line);
 
 }  // namespace devserver

@@ -193,21 +193,24 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     if (!request.has_header("Authorization")) {
         return error_reply(403, "Missing or insufficient permissions.", "PERMISSION_DENIED");
     }
-    const auto user = token_user(request, "Bearer");
-    if (!user) {
+    const Bearer bearer = bearer_of(request, "Bearer");
+    if (bearer.kind != Bearer::Kind::user) {
         return error_reply(401,
                            "Request had invalid authentication credentials. Expected OAuth 2 access token, "
                            "login cookie or other valid authentication credential.",
                            "UNAUTHENTICATED");
     }
-    if (*user != uid) return error_reply(403, "Missing or insufficient permissions.", "PERMISSION_DENIED");
+    if (bearer.uid != uid) return error_reply(403, "Missing or insufficient permissions.", "PERMISSION_DENIED");
 
-    std::size_t requested = 0;
+    // No pageSize (or 0) gives the service's default page; a larger one than the service's
+    // largest gives its largest.
+    std::size_t allowed = options_.default_page_size;
     if (request.has_param("pageSize")) {
         const auto size = whole_number(request.param("pageSize"));
         if (!size) return error_reply(400, "Invalid value at 'page_size'", "INVALID_ARGUMENT");
-        requested = *size;
+        if (*size > 0) allowed = *size;
     }
+    const std::size_t limit = page_limit(std::min(allowed, kLargestDocumentPage));
     const std::optional<std::size_t> start = page_start(request.param("pageToken"), kPageTokenPrefix);
     if (!start) return error_reply(400, "Invalid page token.", "INVALID_ARGUMENT");
     const std::size_t offset = *start;
@@ -218,8 +221,7 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
 
     const std::string collection = "projects/" + project_id + "/databases/(default)/documents/users/" + uid +
                                    "/projects/";
-    const std::size_t limit = page_limit(requested);
-    const std::size_t end = limit == 0 ? documents.size() : std::min(documents.size(), offset + limit);
+    const std::size_t end = std::min(documents.size(), offset + limit);
 
     Reply reply;
     reply.body = "{";

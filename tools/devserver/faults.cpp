@@ -86,6 +86,7 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
         if (!token->is_string()) throw std::invalid_argument("\"next_page_token\" must be a text");
         f.next_page_token = token->get<std::string>();
     }
+    if (spec.contains("corrupt_byte")) f.corrupt_byte = non_negative_int(spec, "corrupt_byte", 0);
     if (f.body && (f.item_count || f.endless_items)) {
         throw std::invalid_argument("\"body\" and \"item_count\" exclude each other");
     }

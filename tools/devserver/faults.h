@@ -21,6 +21,8 @@
 //                            items (or without end, chunked), made as it is sent
 //   "item": "0"              the JSON text of each item (default 0)
 //   "next_page_token": "t"   ... followed by "nextPageToken": "t"
+//   "corrupt_byte": 100      flip the bits of the body's byte at this offset (headers such
+//                            as x-goog-hash still name the true content)
 // The first matching fault that has uses left applies; each use counts one down.
 
 #include <cstdint>
@@ -56,6 +58,7 @@ struct Fault {
     bool endless_items = false;
     std::string item = "0";
     std::optional<std::string> next_page_token;
+    std::optional<std::size_t> corrupt_byte;
     nlohmann::ordered_json source;  // as it was given
 
     bool matches(const std::string& raw_path) const;

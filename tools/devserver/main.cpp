@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -13,20 +14,31 @@
 #include "delivery.h"
 #include "faults.h"
 #include "request_log.h"
+#include "shared_line.h"
 
 namespace {
 
 using devserver::json;
 
 constexpr const char* kUsage =
-    "usage: devserver --data DIR [--port N] [--page-size N] [--api-key KEY] [--faults FILE]\n"
-    "                 [--token-lifetime SECONDS]\n";
+    "usage: devserver --data DIR [--port N] [--page-size N] [--default-page-size N] [--api-key KEY]\n"
+    "                 [--faults FILE] [--token-lifetime SECONDS] [--latency-ms N] [--bandwidth BYTES_PER_S]\n";
 
 struct Options {
     devserver::BackendOptions backend;
     int port = 0;
     std::string faults_file;
+    int latency_ms = 0;
+    std::size_t bandwidth = 0;  // bytes per second of all reply bodies together; 0: no bound
 };
+
+// A whole number of at least `least`; throws otherwise.
+long long count_at_least(const std::string& value, long long least) {
+    std::size_t used = 0;
+    const long long n = std::stoll(value, &used);
+    if (used != value.size() || n < least) throw std::invalid_argument(value);
+    return n;
+}
 
 bool parse_options(int argc, char** argv, Options& options) {
     bool have_data = false;
@@ -41,7 +53,13 @@ bool parse_options(int argc, char** argv, Options& options) {
             } else if (arg == "--port") {
                 options.port = std::stoi(value);
             } else if (arg == "--page-size") {
-                options.backend.page_size = std::stoul(value);
+                options.backend.page_size = static_cast<std::size_t>(count_at_least(value, 0));
+            } else if (arg == "--default-page-size") {
+                options.backend.default_page_size = static_cast<std::size_t>(count_at_least(value, 1));
+            } else if (arg == "--latency-ms") {
+                options.latency_ms = static_cast<int>(std::min(count_at_least(value, 0), 1'000'000'000LL));
+            } else if (arg == "--bandwidth") {
+                options.bandwidth = static_cast<std::size_t>(count_at_least(value, 1));
             } else if (arg == "--api-key") {
                 options.backend.api_key = value;
             } else if (arg == "--token-lifetime") {
@@ -125,6 +143,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     devserver::Backend backend(options.backend);
+    devserver::SharedLine line(options.bandwidth);
     devserver::RequestLog log;
     devserver::FaultTable faults;
     if (!options.faults_file.empty()) {
@@ -143,12 +162,16 @@ int main(int argc, char** argv) {
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_keep_alive_max_count(1);
     const auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        // A Range header is the storage route's to answer; httplib would otherwise cut
+        // every reply to it on its own.
+        const_cast<httplib::Request&>(req).ranges.clear();
         const devserver::IncomingRequest in = incoming(req);
         if (handle_control(in, log, faults, res)) return;
         log.record(in);
+        if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
         const auto fault = faults.take(in.raw_path);
         if (fault && fault->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-        devserver::deliver(res, backend.handle(in), fault);
+        devserver::deliver(res, backend.handle(in), fault, line);
     };
     const char* any = R"([\s\S]*)";
     server.Get(any, handler);

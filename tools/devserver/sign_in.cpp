@@ -47,18 +47,21 @@ Reply Backend::sign_in(const IncomingRequest& request) {
     if (password == body.end() || !password->is_string() || password->get<std::string>().empty()) {
         return error_reply(400, "MISSING_PASSWORD");
     }
-    // Names are compared exactly: folding the user name is the client's work.
+    // Names are compared exactly: folding the user name is the client's work. As the
+    // authentication emulator does with e-mail enumeration protection on, a disabled
+    // account is named as such before its password is compared.
     for (const auto& account : read_accounts(options_.data)) {
         if (!account.is_object() || text_of(account, "email") != email->get<std::string>()) continue;
-        if (text_of(account, "password") != password->get<std::string>()) break;
         if (account.value("disabled", false)) return error_reply(400, "USER_DISABLED");
+        if (text_of(account, "password") != password->get<std::string>()) break;
         const std::string uid = text_of(account, "localId");
+        // The members of the emulator's signInWithPassword (lib/emulator/auth/operations.js),
+        // which are those the REST reference documents, and "kind".
         json reply = {{"kind", "identitytoolkit#VerifyPasswordResponse"},
+                      {"registered", true},
                       {"localId", uid},
                       {"email", email->get<std::string>()},
-                      {"displayName", text_of(account, "displayName")},
                       {"idToken", issue_token(uid)},
-                      {"registered", true},
                       {"refreshToken", issue_refresh_token(uid)},
                       {"expiresIn", std::to_string(options_.token_lifetime.count())}};
         return json_reply(reply);
@@ -68,7 +71,8 @@ Reply Backend::sign_in(const IncomingRequest& request) {
 
 // POST .../v1/token?key=K with the form body grant_type=refresh_token&refresh_token=R, as
 // the secure-token service takes it. The refresh token stays the same; the account is
-// looked up again, so that disabling or removing it ends the session.
+// looked up again, so that disabling or removing it ends the session. Refusals carry no
+// "status", as the emulator's grantToken sends them.
 Reply Backend::renew_token(const IncomingRequest& request) {
     if (auto refusal = key_refusal(request)) return *refusal;
     std::map<std::string, std::string> form;
@@ -82,14 +86,14 @@ Reply Backend::renew_token(const IncomingRequest& request) {
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
-    if (form["grant_type"] != "refresh_token") return error_reply(400, "INVALID_GRANT_TYPE", "INVALID_ARGUMENT");
+    if (form["grant_type"] != "refresh_token") return error_reply(400, "INVALID_GRANT_TYPE");
     const std::string refresh_token = form["refresh_token"];
-    if (refresh_token.empty()) return error_reply(400, "MISSING_REFRESH_TOKEN", "INVALID_ARGUMENT");
+    if (refresh_token.empty()) return error_reply(400, "MISSING_REFRESH_TOKEN");
     std::string uid;
     {
         std::lock_guard lock(mutex_);
         const auto it = refresh_tokens_.find(refresh_token);
-        if (it == refresh_tokens_.end()) return error_reply(400, "INVALID_REFRESH_TOKEN", "INVALID_ARGUMENT");
+        if (it == refresh_tokens_.end()) return error_reply(400, "INVALID_REFRESH_TOKEN");
         uid = it->second;
     }
     const json* found = nullptr;
@@ -97,15 +101,15 @@ Reply Backend::renew_token(const IncomingRequest& request) {
     for (const auto& account : accounts) {
         if (account.is_object() && text_of(account, "localId") == uid) found = &account;
     }
-    if (found == nullptr) return error_reply(400, "USER_NOT_FOUND", "INVALID_ARGUMENT");
-    if (found->value("disabled", false)) return error_reply(400, "USER_DISABLED", "INVALID_ARGUMENT");
+    if (found == nullptr) return error_reply(400, "USER_NOT_FOUND");
+    if (found->value("disabled", false)) return error_reply(400, "USER_DISABLED");
     const std::string id_token = issue_token(uid);
     const std::string lifetime = std::to_string(options_.token_lifetime.count());
-    return json_reply({{"access_token", id_token},
+    return json_reply({{"id_token", id_token},
+                       {"access_token", id_token},
                        {"expires_in", lifetime},
-                       {"token_type", "Bearer"},
                        {"refresh_token", refresh_token},
-                       {"id_token", id_token},
+                       {"token_type", "Bearer"},
                        {"user_id", uid},
                        {"project_id", "devserver"}});
 }

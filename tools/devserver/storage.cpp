@@ -1,12 +1,12 @@
-// GET /v0/b/{bucket}/o?prefix=... (listing) and /v0/b/{bucket}/o/{name}?alt=media (bytes),
-// over the files below storage/{bucket}/.
+// GET /v0/b/{bucket}/o?prefix=... (listing), /v0/b/{bucket}/o/{name} (metadata) and
+// /v0/b/{bucket}/o/{name}?alt=media (bytes), over the files below storage/{bucket}/, as the
+// storage emulator of firebase-tools 15 answers them (lib/emulator/storage/apis/firebase.js,
+// files.js, apis/shared.js) under the rules that let a user read users/{his uid}/.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <set>
 
 #include "backend.h"
-#include "content_hash.h"
-#include "field_mask.h"
+#include "byte_range.h"
 #include "page_token.h"
 
 namespace devserver {
@@ -32,114 +32,122 @@ bool is_safe_object_name(const std::string& name) {
     }
 }
 
-struct StoredObject {
-    std::string name;
-    std::uintmax_t size;
-};
-
-std::vector<StoredObject> objects_below(const fs::path& bucket_folder, const std::string& prefix) {
-    std::vector<StoredObject> objects;
+std::vector<std::string> names_below(const fs::path& bucket_folder, const std::string& prefix) {
+    std::vector<std::string> names;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(bucket_folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         std::string name = it->path().lexically_relative(bucket_folder).generic_string();
-        if (name.compare(0, prefix.size(), prefix) == 0) objects.push_back({std::move(name), it->file_size()});
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(std::move(name));
     }
-    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return objects;
-}
-
-std::string content_type_of(const std::string& name) {
-    const auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "png") return "image/png";
-    if (ext == "webp") return "image/webp";
-    if (ext == "json") return "application/json";
-    return "application/octet-stream";
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Reply storage_error(int status, const std::string& message) {
     return json_reply({{"error", {{"code", status}, {"message", message}}}}, status);
 }
 
+// res.sendStatus(404) of the emulator: a text, not JSON.
+Reply not_found() {
+    Reply reply;
+    reply.status = 404;
+    reply.content_type = "text/plain; charset=utf-8";
+    reply.body = "Not Found";
+    return reply;
+}
+
 }  // namespace
+
+// The refusal of a request for `path` (an object name, or a listing's prefix without its
+// last "/") by the project's rules, which let a signed-in user read below users/{uid}/ and
+// nothing else; none when they allow it. `what` names the right in the refusal's text.
+std::optional<Reply> Backend::storage_refusal(const IncomingRequest& request, const std::string& path,
+                                              const char* what) const {
+    const Bearer bearer = bearer_of(request, "Firebase");
+    // A token the service cannot take ends the request before the rules are asked; the
+    // Firebase SDKs read this 401 as "unauthenticated", a 403 as "unauthorized".
+    if (bearer.kind == Bearer::Kind::refused) return storage_error(401, "Invalid or expired ID token.");
+    const std::string own = "users/" + bearer.uid + "/";
+    if (bearer.kind == Bearer::Kind::none || (path + "/").compare(0, own.size(), own) != 0) {
+        return storage_error(403, std::string("Permission denied. No ") + what + " permission.");
+    }
+    return std::nullopt;
+}
 
 Reply Backend::list_objects(const IncomingRequest& request, const std::string& bucket) {
     const fs::path bucket_folder = options_.data / "storage" / bucket;
-    if (!is_safe_segment(bucket) || !fs::is_directory(bucket_folder)) {
-        return storage_error(404, "Not Found.  Could not list objects in bucket '" + bucket + "'");
-    }
-    if (!request.has_header("Authorization")) return storage_error(403, "Permission denied. No READ permission.");
-    const auto user = token_user(request, "Firebase");
-    if (!user) return storage_error(401, "Invalid HTTP method/URL pair.");
+    if (!is_safe_segment(bucket) || !fs::is_directory(bucket_folder)) return not_found();
     const std::string prefix = request.param("prefix");
-    // Each user may read below users/{uid}/ only.
-    const std::string own = "users/" + *user + "/";
-    if (prefix.compare(0, own.size(), own) != 0) return storage_error(403, "Permission denied. No READ permission.");
-
-    std::optional<FieldMask> mask = FieldMask::all();
-    if (request.has_param("fields")) mask = FieldMask::parse(request.param("fields"));
-    if (!mask) return storage_error(400, "Invalid field selection " + request.param("fields"));
-    std::size_t requested = 0;
+    if (!prefix.empty() && prefix.back() != '/') {
+        return storage_error(400, "The prefix parameter is required to be empty or ends with a single / character.");
+    }
+    if (auto refusal = storage_refusal(request, prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1),
+                                       "LIST")) {
+        return *refusal;
+    }
+    std::size_t allowed = kLargestObjectPage;
     if (request.has_param("maxResults")) {
         const auto n = whole_number(request.param("maxResults"));
-        if (!n || *n == 0) return storage_error(400, "Invalid maxResults");
-        requested = *n;
+        if (!n || *n == 0 || *n > kLargestObjectPage) {
+            return storage_error(400, "maxResults must be a whole number from 1 to 1000.");
+        }
+        allowed = *n;
     }
     const std::optional<std::size_t> start = page_start(request.param("pageToken"), kPageTokenPrefix);
     if (!start) return storage_error(400, "Invalid page token.");
-    const std::size_t offset = *start;
 
-    const auto objects = objects_below(bucket_folder, prefix);
-    const std::size_t limit = page_limit(requested == 0 ? 1000 : requested);
-    const std::size_t end = std::min(objects.size(), offset + limit);
-    json reply = json::object();
-    if (mask->wants("prefixes")) reply["prefixes"] = json::array();
-    json items = json::array();
-    for (std::size_t i = offset; i < end; ++i) {
-        json item = json::object();
-        if (mask->wants("items", "name")) item["name"] = objects[i].name;
-        if (mask->wants("items", "bucket")) item["bucket"] = bucket;
-        // Only on request, as the service does: an unmasked listing names name and bucket.
-        if (request.has_param("fields") && mask->wants("items", "size")) item["size"] = std::to_string(objects[i].size);
-        if (request.has_param("fields") && mask->wants("items", "md5Hash")) {
-            // Read anew on each request: a test may change a file while the server runs.
-            const fs::path file = bucket_folder / fs::path(objects[i].name, fs::path::generic_format);
-            if (const auto hash = md5_base64_of_file(file)) item["md5Hash"] = *hash;
+    // With a delimiter, what lies below a further delimiter is named once as a prefix
+    // instead of as items, as files.js listObjects does.
+    const std::string delimiter = request.param("delimiter");
+    std::vector<std::string> items;
+    std::set<std::string> prefixes;
+    for (std::string& name : names_below(bucket_folder, prefix)) {
+        const auto below = delimiter.empty() ? std::string::npos : name.find(delimiter, prefix.size());
+        if (below == std::string::npos) {
+            items.push_back(std::move(name));
+        } else {
+            prefixes.insert(name.substr(0, below + delimiter.size()));
         }
-        items.push_back(std::move(item));
     }
-    // A masked reply leaves out what is empty.
-    if (mask->wants("items") && (!items.empty() || !request.has_param("fields"))) reply["items"] = std::move(items);
-    if (end < objects.size() && mask->wants("nextPageToken")) {
-        reply["nextPageToken"] = page_token(kPageTokenPrefix, end);
-    }
+    const std::size_t offset = std::min(*start, items.size());
+    const std::size_t end = std::min(items.size(), offset + page_limit(allowed));
+    // Whatever "fields" asks for: the emulator ignores the mask, and the right to list
+    // grants no reading of metadata.
+    json reply = json::object();
+    if (end < items.size()) reply["nextPageToken"] = page_token(kPageTokenPrefix, end);
+    reply["prefixes"] = json(prefixes);
+    json page = json::array();
+    for (std::size_t i = offset; i < end; ++i) page.push_back({{"name", items[i]}, {"bucket", bucket}});
+    reply["items"] = std::move(page);
     return json_reply(reply);
 }
 
 Reply Backend::get_object(const IncomingRequest& request, const std::string& bucket, const std::string& name) {
     const fs::path bucket_folder = options_.data / "storage" / bucket;
-    if (!is_safe_segment(bucket) || !fs::is_directory(bucket_folder)) return storage_error(404, "Not Found.");
-    if (!request.has_header("Authorization")) return storage_error(403, "Permission denied. No READ permission.");
-    const auto user = token_user(request, "Firebase");
-    if (!user) return storage_error(401, "Invalid HTTP method/URL pair.");
-    const std::string own = "users/" + *user + "/";
-    if (name.compare(0, own.size(), own) != 0) return storage_error(403, "Permission denied. No READ permission.");
-    if (!is_safe_object_name(name)) return storage_error(404, "Not Found.");
+    if (!is_safe_segment(bucket) || !fs::is_directory(bucket_folder)) return not_found();
+    // The rules are asked before the object is looked up: another user's missing object is
+    // refused, not reported missing.
+    if (auto refusal = storage_refusal(request, name, "READ")) return *refusal;
+    if (!is_safe_object_name(name)) return not_found();
     const fs::path file = bucket_folder / fs::path(name, fs::path::generic_format);
-    if (!fs::is_regular_file(file)) return storage_error(404, "Not Found.");
-    if (request.param("alt") != "media") {
-        return json_reply({{"name", name},
-                           {"bucket", bucket},
-                           {"contentType", content_type_of(name)},
-                           {"size", std::to_string(fs::file_size(file))}});
-    }
+    const std::optional<ObjectDescription> object = describe_object(file, name, bucket, generations_);
+    if (!object) return not_found();
+    if (request.param("alt") != "media") return json_reply(object_metadata(*object));
+
     Reply reply;
-    reply.content_type = content_type_of(name);
+    reply.content_type = object->content_type;
+    reply.headers = media_headers(*object);
     reply.file = file;
+    reply.file_length = object->size;
+    if (const auto range = requested_range(request.header("Range"), object->size)) {
+        reply.status = 206;
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                        std::to_string(range->last) + "/" +
+                                                        std::to_string(object->size));
+        reply.file_offset = range->first;
+        reply.file_length = range->last - range->first + 1;
+    }
     return reply;
 }
 

@@ -1,5 +1,7 @@
 #include "photo_maker.h"
 
+#include "camera_exif.h"
+
 #include <vips/vips.h>
 
 #include <memory>
@@ -73,6 +75,34 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
     std::string jpeg(static_cast<const char*>(buffer), length);
     g_free(buffer);
     return jpeg;
+}
+
+std::string make_camera_jpeg(int width, int height, unsigned seed, int orientation, int quality) {
+    const std::string jpeg = make_jpeg(width, height, seed, quality);
+    if (jpeg.empty()) return {};
+    // The thumbnail is the picture itself, shrunk to fill 160 × 120.
+    VipsImage* shrunk = nullptr;
+    if (vips_thumbnail_buffer(const_cast<char*>(jpeg.data()), jpeg.size(), &shrunk, kCameraThumbnailWidth, "height",
+                              kCameraThumbnailHeight, "size", VIPS_SIZE_FORCE, nullptr)) {
+        vips_error_clear();
+        return {};
+    }
+    Image thumbnail = adopt(shrunk);
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (vips_jpegsave_buffer(thumbnail.get(), &buffer, &length, "Q", 80, "strip", TRUE, nullptr)) {
+        vips_error_clear();
+        return {};
+    }
+    CameraExif exif;
+    exif.orientation = orientation;
+    exif.width = width;
+    exif.height = height;
+    exif.thumbnail.assign(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    const std::string segment = exif_segment(exif);
+    if (segment.empty()) return {};
+    return with_segment_after_soi(jpeg, segment);
 }
 
 }  // namespace photo_maker
