@@ -37,7 +37,9 @@ struct BatchResult {
     QString out;
 };
 
-QByteArray md5_of(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64(); }
+QByteArray md5_of(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64();
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ class MirrorTest : public QObject {
         env.insert(QStringLiteral("USER_EXPORT_RETRY_UNIT_MS"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
         p->setChildProcessModifier([] { ::setsid(); });
-        p->start(QStringLiteral(BATCH_PATH), QStringList{QStringLiteral("--user"), QString::fromLatin1(kArchiveUser)} + args);
+        p->start(QStringLiteral(BATCH_PATH),
+                 QStringList{QStringLiteral("--user"), QString::fromLatin1(kArchiveUser)} + args);
         return p;
     }
 
@@ -100,7 +103,8 @@ class MirrorTest : public QObject {
 
     static QString summary_line(const BatchResult& r) {
         for (const QString& line : r.lines) {
-            if (line.startsWith(QStringLiteral("Fertig: ")) || line.startsWith(QStringLiteral("Probelauf, "))) return line;
+            if (line.startsWith(QStringLiteral("Fertig: ")) || line.startsWith(QStringLiteral("Probelauf, ")))
+                return line;
         }
         return {};
     }
@@ -132,9 +136,10 @@ private Q_SLOTS:
         for (int night = 0; night < 2; ++night) {
             const BatchResult r = mirror(folder);
             QCOMPARE(r.status, 0);
-            QCOMPARE(summary_line(r), QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Foto(s) "
-                                                     "unverändert, 1 Foto(s) im Speicher gelöscht, behalten, 0 Foto(s) "
-                                                     "fehlgeschlagen, 0 Fehler."));
+            QCOMPARE(summary_line(r),
+                     QStringLiteral("Fertig: 1 Projekt(e) geschrieben, 0 Foto(s) geschrieben, 1 Foto(s) "
+                                    "unverändert, 1 Foto(s) im Speicher gelöscht, behalten, 0 Foto(s) "
+                                    "fehlgeschlagen, 0 Fehler."));
             QCOMPARE(files_below(photos_of(folder)),
                      (QMap<QString, QByteArray>{{QStringLiteral("x.jpg"), "erstes x"},
                                                 {QStringLiteral("x (2).jpg"), "zweites x"}}));
@@ -177,8 +182,7 @@ private Q_SLOTS:
         remove_stored("1/" + first.toStdString());
         const BatchResult r = mirror(folder);
         QCOMPARE(r.status, 0);
-        QCOMPARE(files_below(photos_of(folder)),
-                 (QMap<QString, QByteArray>{{first, "eins"}, {second_file, "zwei"}}));
+        QCOMPARE(files_below(photos_of(folder)), (QMap<QString, QByteArray>{{first, "eins"}, {second_file, "zwei"}}));
     }
 
     // "A B" and "A_B" propose the same file name. A filtered run writes A_B's points into
@@ -241,7 +245,8 @@ private Q_SLOTS:
         // From now on the mirror keeps its new files up to date, and leaves the user's alone.
         put("x.jpg", "neu im Speicher");
         QCOMPARE(mirror(folder).status, 0);
-        QCOMPARE(files_below(folder).value(QStringLiteral("Halle_3_archiv/fotos/x (2).jpg")), QByteArray("neu im Speicher"));
+        QCOMPARE(files_below(folder).value(QStringLiteral("Halle_3_archiv/fotos/x (2).jpg")),
+                 QByteArray("neu im Speicher"));
         QCOMPARE(files_below(folder).value(QStringLiteral("Halle_3_archiv/fotos/x.jpg")), QByteArray("vom Benutzer"));
     }
 
@@ -256,7 +261,8 @@ private Q_SLOTS:
         for (const QString& damage : {QStringLiteral("gone"), QStringLiteral("damaged")}) {
             QFile::remove(QDir(folder).filePath(QString::fromLatin1(user_export::kMirrorRecordName)));
             if (damage == QLatin1String("damaged")) {
-                QVERIFY(write_file(QDir(folder).filePath(QString::fromLatin1(user_export::kMirrorRecordName)), "{kaputt"));
+                QVERIFY(write_file(QDir(folder).filePath(QString::fromLatin1(user_export::kMirrorRecordName)),
+                                   "{kaputt"));
             }
             backend_->server.clear_requests();
             const BatchResult r = mirror(folder);
@@ -284,7 +290,8 @@ private Q_SLOTS:
         const QString report = QDir(folder).filePath(QStringLiteral("Halle_3_archiv.txt"));
         const QString photo = QDir(photos_of(folder)).filePath(QStringLiteral("x.jpg"));
         const auto immutable = [](const QString& path, bool on) {
-            return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+            return QProcess::execute(QStringLiteral("chattr"),
+                                     {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
         };
         if (!immutable(report, true)) QSKIP("chattr +i is not available here");
         QVERIFY(immutable(photo, true));
@@ -296,10 +303,11 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.lines.contains(QStringLiteral("%1 konnte nicht geschrieben werden: Zugriff verweigert").arg(report)),
                  qPrintable(r.lines.join('\n')));
-        QVERIFY2(r.lines.contains(QStringLiteral("Foto x.jpg von „Halle 3“: Fehler: %1 konnte nicht geschrieben werden: "
-                                                 "Zugriff verweigert")
-                                      .arg(photo)),
-                 qPrintable(r.lines.join('\n')));
+        QVERIFY2(
+            r.lines.contains(QStringLiteral("Foto x.jpg von „Halle 3“: Fehler: %1 konnte nicht geschrieben werden: "
+                                            "Zugriff verweigert")
+                                 .arg(photo)),
+            qPrintable(r.lines.join('\n')));
         QCOMPARE(files_below(photos_of(folder)),
                  (QMap<QString, QByteArray>{{QStringLiteral("x.jpg"), "x eins"}, {QStringLiteral("y.jpg"), "y zwei"}}));
     }
@@ -331,9 +339,9 @@ private Q_SLOTS:
         QCOMPARE(read_all(QDir(folder).filePath(QString::fromLatin1(user_export::kMirrorRecordName))), record);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(user_export::kMirrorJournalName))));
         for (const auto& request : backend_->server.requests()) QVERIFY(request["query"] != "alt=media");
-        for (const QString& line : {QStringLiteral("  würde ersetzen (im Speicher geändert): x.jpg"),
-                                    QStringLiteral("  würde laden: z.jpg"),
-                                    QStringLiteral("  behält (im Speicher gelöscht): y.jpg")}) {
+        for (const QString& line :
+             {QStringLiteral("  würde ersetzen (im Speicher geändert): x.jpg"), QStringLiteral("  würde laden: z.jpg"),
+              QStringLiteral("  behält (im Speicher gelöscht): y.jpg")}) {
             QVERIFY2(r.lines.contains(line), qPrintable(line + '\n' + r.lines.join('\n')));
         }
     }
@@ -346,30 +354,37 @@ private Q_SLOTS:
         env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), QString::fromLatin1(kPassword));
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
-        p.start(QStringLiteral(BATCH_PATH), {QStringLiteral("--user"), QString::fromLatin1(kArchiveUser), QStringLiteral("--list")});
+        p.start(QStringLiteral(BATCH_PATH),
+                {QStringLiteral("--user"), QString::fromLatin1(kArchiveUser), QStringLiteral("--list")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Die Projektliste konnte nicht ausgegeben werden.")));
+        QVERIFY(QString::fromUtf8(p.readAllStandardError())
+                    .contains(QStringLiteral("Die Projektliste konnte nicht ausgegeben werden.")));
     }
 
     // After five failures in a row from the photo service the project's photos end with
     // one line; the rest is not asked for.
     void five_failures_in_a_row_end_the_project() {
-        for (int i = 0; i < 9; ++i) put("p" + std::to_string(i) + ".jpg", "foto " + std::to_string(i));
+        // More than the transfers that run ahead of the one taken: those already under way
+        // end as they end, no further one is started.
+        constexpr int kPhotos = 40;
+        for (int i = 0; i < kPhotos; ++i) put("p" + std::to_string(10 + i) + ".jpg", "foto " + std::to_string(i));
         backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 404}});
         const QString folder = fresh_folder();
         backend_->server.clear_requests();
         const BatchResult r = mirror(folder);
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.lines.contains(QStringLiteral("Fotos von „Halle 3“: 5 Fehler in Folge vom Fotospeicher – die übrigen "
-                                                 "Fotos des Projekts werden in diesem Lauf nicht geladen.")),
-                 qPrintable(r.lines.join('\n')));
+        QVERIFY2(
+            r.lines.contains(QStringLiteral("Fotos von „Halle 3“: 5 Fehler in Folge vom Fotospeicher – die übrigen "
+                                            "Fotos des Projekts werden in diesem Lauf nicht geladen.")),
+            qPrintable(r.lines.join('\n')));
         int asked = 0;
         for (const auto& request : backend_->server.requests()) {
             asked += QString::fromStdString(request["path"].get<std::string>()).endsWith(QStringLiteral(".jpg"));
         }
-        QVERIFY2(asked < 9, qPrintable(QString::number(asked)));
-        QVERIFY2(summary_line(r).contains(QStringLiteral("9 Foto(s) fehlgeschlagen")), qPrintable(summary_line(r)));
+        QVERIFY2(asked < kPhotos / 2, qPrintable(QString::number(asked)));
+        QVERIFY2(summary_line(r).contains(QStringLiteral("%1 Foto(s) fehlgeschlagen").arg(kPhotos)),
+                 qPrintable(summary_line(r)));
     }
 
     // The waiting between tries has a total for the whole run: once it is used up, a
@@ -380,8 +395,8 @@ private Q_SLOTS:
         backend_->server.set_projects(kArchiveUid, documents);
         backend_->server.add_fault(
             {{"path", "/o$"}, {"regex", true}, {"status", 429}, {"headers", {{"Retry-After", "30"}}}});
-        const BatchResult r =
-            run_batch({QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"), fresh_folder()});
+        const BatchResult r = run_batch({QStringLiteral("--photos"), QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                         fresh_folder()});
         QCOMPARE(r.status, 1);
         int tries = 0;
         for (const QString& line : r.lines) tries += line.startsWith(QStringLiteral("Wiederholung ")) ? 1 : 0;
@@ -397,12 +412,8 @@ private Q_SLOTS:
     void damaged_photos_are_not_kept() {
         put("x.jpg", "x heil");
         put("y.jpg", "y heil");
-        const QByteArray md5 = md5_of("x heil");
-        backend_->server.add_fault({{"path", "x\\.jpg$"},
-                                    {"regex", true},
-                                    {"body", "x kaputt"},
-                                    {"content_type", "image/jpeg"},
-                                    {"headers", {{"x-goog-hash", "md5=" + md5.toStdString()}}}});
+        backend_->server.add_fault(
+            {{"path", "x\\.jpg$"}, {"regex", true}, {"query", "alt=media"}, {"corrupt_byte", 2}});
         const QString folder = fresh_folder();
         const BatchResult r = mirror(folder);
         QCOMPARE(r.status, 1);
@@ -418,14 +429,19 @@ private Q_SLOTS:
     void killed_runs_leave_record_and_files_agreeing() {
         std::map<std::string, QByteArray> objects;
         for (int i = 0; i < 24; ++i) {
-            const std::string name = (i % 3 == 0 ? "a/" : i % 3 == 1 ? "b/" : "") + std::string("p") +
-                                     std::to_string(i % 8) + ".jpg";
+            const std::string name = (i % 3 == 0   ? "a/"
+                                      : i % 3 == 1 ? "b/"
+                                                   : "") +
+                                     std::string("p") + std::to_string(i % 8) + ".jpg";
             if (objects.count(name)) continue;
             objects[name] = QByteArray(40 * 1024 + i * 997, char('A' + i));
             put(name, objects[name].toStdString());
         }
+        // By the MD5 of its bytes, each object's full name in the storage.
         std::map<QByteArray, std::string> by_md5;
-        for (const auto& [name, bytes] : objects) by_md5[md5_of(bytes)] = name;
+        for (const auto& [name, bytes] : objects) {
+            by_md5[md5_of(bytes)] = std::string("users/") + kArchiveUid + "/Halle_3/scan_photos/" + name;
+        }
         // Slow enough that a kill meets every step of a run.
         backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"delay_ms", 40}});
         const QString folder = fresh_folder();
@@ -434,8 +450,11 @@ private Q_SLOTS:
                                                      QStringLiteral("--photos"), QStringLiteral("--quiet"),
                                                      QStringLiteral("--out"), folder}));
             QVERIFY(p->waitForStarted(10000));
+            const pid_t pid = pid_t(p->processId());
+            QVERIFY(pid > 0);
             QTest::qWait(int(QRandomGenerator::global()->bounded(50, 1500)));
-            ::kill(pid_t(p->processId()), SIGKILL);
+            // Only while it runs: the pid of a process already reaped may be another's.
+            if (p->state() == QProcess::Running) ::kill(pid, SIGKILL);
             p->waitForFinished(10000);
             check_record_agrees(folder, by_md5);
         }
@@ -464,7 +483,11 @@ private:
             // Not yet written over: the file may still hold nothing of it (a new name's
             // file from an earlier, killed write is adopted by the next run).
             QVERIFY2(by_md5.count(md5), qPrintable(entry->file));
-            QCOMPARE(by_md5.at(md5), object);
+            QVERIFY2(by_md5.at(md5) == object,
+                     qPrintable(QStringLiteral("%1 holds %2, recorded for %3 (%4)")
+                                    .arg(entry->file, QString::fromStdString(by_md5.at(md5)),
+                                         QString::fromStdString(object),
+                                         entry->written ? QStringLiteral("written") : QStringLiteral("begun"))));
         }
         // No file in the folder holds bytes that are no object's.
         const QMap<QString, QByteArray> files = files_below(QDir(folder).filePath(photos));

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <memory>
 
+#include "cloud/content_md5.h"
 #include "cloud/firebase_request.h"
 #include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "cloud/project_documents.h"
 #include "cloud/sign_in.h"
+#include "cloud/storage_request.h"
 #include "devserver_process.h"
 #include "fixed_token_session.h"
 
@@ -377,32 +379,21 @@ TEST_F(Requests, ObjectMetadataGivesSizeChecksumAndGeneration) {
     EXPECT_THROW(cloud::fetch_object_metadata(session, name, 10), cloud::ServiceError);
 }
 
-// Content whose MD5 is not the one its reply states (x-goog-hash, in either of the forms
-// the service sends) arrived damaged: it is asked for once more, and refused when it comes
-// damaged again. A reply without the header is taken as it is.
-struct DamageCase {
-    const char* label;
-    const char* hash_header;  // x-goog-hash as sent with the damaged body
-    int damaged_times;        // how many replies come damaged
-    bool refused;
-};
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
-
-class DamagedContent : public Requests, public testing::WithParamInterface<DamageCase> {};
+// Content whose MD5 is not the one its reply states (x-goog-hash) arrived damaged: it is
+// asked for once more, alone or among others, and refused when it comes damaged again.
+class DamagedContent : public Requests, public testing::WithParamInterface<int> {};
 
 TEST_P(DamagedContent, IsAskedForOnceMoreThenRefused) {
+    const int damaged_times = GetParam();
     const std::string name = std::string("users/") + kUid + "/Halle_3/scan_photos/IMG_1.jpg";
     server->put_object(name, "eins");
-    json fault = {
-        {"path", "/v0/"}, {"times", GetParam().damaged_times}, {"body", "einz"}, {"content_type", "image/jpeg"}};
-    if (*GetParam().hash_header) fault["headers"] = {{"x-goog-hash", GetParam().hash_header}};
-    for (const bool parallel : {false, true}) {
+    for (const bool together : {false, true}) {
         server->clear_requests();
-        server->add_fault(fault);
+        server->add_fault({{"path", "/v0/"}, {"query", "alt=media"}, {"times", damaged_times}, {"corrupt_byte", 3}});
         std::string got;
         std::string refusal;
         try {
-            if (parallel) {
+            if (together) {
                 cloud::download_scan_photos(session, {name}, 10, [&](std::size_t, cloud::FetchedPhoto& photo) {
                     if (photo.error) std::rethrow_exception(photo.error);
                     got = photo.bytes;
@@ -415,29 +406,47 @@ TEST_P(DamagedContent, IsAskedForOnceMoreThenRefused) {
             refusal = e.what();
         }
         server->clear_faults();
-        if (GetParam().refused) {
-            EXPECT_EQ(refusal, "Foto IMG_1.jpg kam beschädigt an (MD5 stimmt nicht).") << parallel;
+        if (damaged_times > 1) {
+            EXPECT_EQ(refusal, "Foto IMG_1.jpg kam beschädigt an (MD5 stimmt nicht).") << together;
         } else {
-            EXPECT_EQ(refusal, "") << parallel;
-            EXPECT_EQ(got, *GetParam().hash_header ? "eins" : "einz") << parallel;
+            EXPECT_EQ(refusal, "") << together;
+            EXPECT_EQ(got, "eins") << together;
         }
         std::size_t asked = 0;
         for (const auto& r : log()) asked += r["query"] == "alt=media";
-        EXPECT_EQ(asked, *GetParam().hash_header ? 2u : 1u) << parallel;
+        EXPECT_EQ(asked, 2u) << together;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hashes, DamagedContent,
-    testing::Values(DamageCase{"md5 alone, damaged once", "md5=TA1dFalkvHAhILAx57sMSA==", 1, false},
-                    DamageCase{"with crc32c, damaged once", "crc32c=n03x6A==, md5=TA1dFalkvHAhILAx57sMSA==", 1, false},
-                    DamageCase{"md5 alone, damaged twice", "md5=TA1dFalkvHAhILAx57sMSA==", 2, true},
-                    DamageCase{"no hash stated", "", 1, false}),
-    [](const auto& info) {
-        std::string name = info.param.label;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Times, DamagedContent, testing::Values(1, 2));
+
+// The MD5 a reply states, in the forms the service sends it; a reply that states none, or
+// a part of the object, is taken as it is.
+TEST(CheckedContent, ComparesWithTheMd5TheReplyStates) {
+    struct Case {
+        long status;
+        const char* md5;
+        const char* body;
+        bool damaged;
+    };
+    for (const Case& c :
+         {Case{200, "TA1dFalkvHAhILAx57sMSA==", "eins", false}, Case{200, "TA1dFalkvHAhILAx57sMSA==", "einz", true},
+          Case{200, "", "einz", false}, Case{206, "TA1dFalkvHAhILAx57sMSA==", "ei", false}}) {
+        cloud::HttpResponse response;
+        response.status = c.status;
+        response.md5_base64 = c.md5;
+        response.body = c.body;
+        if (c.damaged) {
+            EXPECT_THROW(cloud::checked_content(response, "a/b.jpg"), cloud::CorruptDownload) << c.body;
+        } else {
+            EXPECT_EQ(cloud::checked_content(response, "a/b.jpg"), c.body);
+        }
+    }
+    EXPECT_EQ(cloud::md5_of_goog_hash("crc32c=n03x6A==,md5=TA1dFalkvHAhILAx57sMSA=="), "TA1dFalkvHAhILAx57sMSA==");
+    EXPECT_EQ(cloud::md5_of_goog_hash("md5=TA1dFalkvHAhILAx57sMSA==, crc32c=n03x6A=="), "TA1dFalkvHAhILAx57sMSA==");
+    EXPECT_EQ(cloud::md5_of_goog_hash("crc32c=n03x6A=="), "");
+    EXPECT_EQ(cloud::md5_base64(""), "1B2M2Y8AsgTpgAmY7PhCfg==");
+}
 
 TEST_F(Requests, PhotoListingWithoutItemsIsEmpty) {
     EXPECT_TRUE(cloud::list_scan_photos(session, "Ohne Fotos", cloud::PhotoListingUse::strip, 10).items.empty());

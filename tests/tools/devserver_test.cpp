@@ -560,6 +560,21 @@ TEST_F(DevServer, CorruptByteFlipsOneByteOfTheBody) {
     }
 }
 
+// A fault with a query applies only to requests whose query holds it: an object's content
+// can be faulted and its metadata not.
+TEST_F(DevServer, FaultWithAQueryOnlyForThatQuery) {
+    server->clear_faults();
+    server->add_fault({{"path", "/v0/b/"}, {"query", "alt=media"}, {"status", 503}});
+    const auto metadata = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg",
+                                                    {"Authorization: Firebase " + token_a});
+    const auto content = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg?alt=media",
+                                                   {"Authorization: Firebase " + token_a});
+    server->clear_faults();
+    EXPECT_EQ(metadata.status, 200);
+    EXPECT_EQ(content.status, 503);
+    EXPECT_THROW(server->add_fault({{"path", "/v0/b/"}, {"query", 5}}), std::exception);
+}
+
 struct PageCase {
     const char* label;
     std::vector<std::string> args;

@@ -4,7 +4,8 @@
 
 namespace devserver {
 
-bool Fault::matches(const std::string& raw_path) const {
+bool Fault::matches(const std::string& raw_path, const std::string& raw_query) const {
+    if (!query.empty() && raw_query.find(query) == std::string::npos) return false;
     if (compiled) return std::regex_search(raw_path, *compiled);
     return raw_path.compare(0, path.size(), path) == 0;
 }
@@ -30,6 +31,10 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
     if (path == spec.end() || !path->is_string()) throw std::invalid_argument("\"path\" (text) is required");
     f.path = path->get<std::string>();
     f.regex = spec.value("regex", false);
+    if (const auto query = spec.find("query"); query != spec.end()) {
+        if (!query->is_string()) throw std::invalid_argument("\"query\" must be a text");
+        f.query = query->get<std::string>();
+    }
     if (f.regex) {
         try {
             f.compiled.emplace(f.path, std::regex::ECMAScript);
@@ -109,10 +114,10 @@ void FaultTable::clear() {
     faults_.clear();
 }
 
-std::optional<Fault> FaultTable::take(const std::string& raw_path) {
+std::optional<Fault> FaultTable::take(const std::string& raw_path, const std::string& raw_query) {
     std::lock_guard lock(mutex_);
     for (auto& f : faults_) {
-        if (f.times == 0 || !f.matches(raw_path)) continue;
+        if (f.times == 0 || !f.matches(raw_path, raw_query)) continue;
         if (f.times > 0) --f.times;
         return f;
     }

@@ -5,6 +5,7 @@
 //   "path":  "/v0/b/"        matched against the raw request path (percent-encoded, no query)
 //   "regex": false           true: "path" is an ECMAScript regex searched in the path;
 //                            otherwise it is a prefix
+//   "query": "alt=media"     only requests whose raw query contains this text (default: any)
 //   "times": 1 | "always"    how many matching requests it applies to (default "always")
 //   "delay_ms": 2000         wait before the request is handled
 //   "status": 503            replace the status ...
@@ -39,7 +40,8 @@ struct Fault {
     std::string path;
     bool regex = false;
     std::optional<std::regex> compiled;
-    int times = -1;  // -1: always
+    std::string query;  // empty: any query
+    int times = -1;     // -1: always
     int delay_ms = 0;
     std::optional<int> status;
     std::optional<std::string> body;
@@ -61,7 +63,7 @@ struct Fault {
     std::optional<std::size_t> corrupt_byte;
     nlohmann::ordered_json source;  // as it was given
 
-    bool matches(const std::string& raw_path) const;
+    bool matches(const std::string& raw_path, const std::string& raw_query) const;
 };
 
 // Throws std::invalid_argument naming what is wrong.
@@ -73,7 +75,7 @@ public:
     void add(const nlohmann::ordered_json& spec);
     void clear();
     // The fault for this request, its use counted; none when no fault matches.
-    std::optional<Fault> take(const std::string& raw_path);
+    std::optional<Fault> take(const std::string& raw_path, const std::string& raw_query);
     nlohmann::ordered_json to_json() const;
 
 private:

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         if (handle_control(in, log, faults, res)) return;
         log.record(in);
         if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
-        const auto fault = faults.take(in.raw_path);
+        const auto fault = faults.take(in.raw_path, in.raw_query);
         if (fault && fault->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
         devserver::deliver(res, backend.handle(in), fault, line);
     };

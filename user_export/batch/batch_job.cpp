@@ -192,7 +192,8 @@ bool BatchJob::write_project(const QString& position, const shared::ProjectView&
     // counts, under the combined file's name.
     const bool name_usable = is_safe_file_name(key.proposed);
     if (!name_usable && !options_.combined) {
-        failed(QStringLiteral("%1 %2: kein gültiger Dateiname: %3").arg(position, quoted_name(name), plain_text(key.proposed)),
+        failed(QStringLiteral("%1 %2: kein gültiger Dateiname: %3")
+                   .arg(position, quoted_name(name), plain_text(key.proposed)),
                quoted_name(name));
         return false;
     }
@@ -264,14 +265,16 @@ void BatchJob::mirror_photos(const std::string& project, const QString& photo_fo
 
 QString BatchJob::summary() const {
     const auto n = [](std::size_t count) { return QString::number(count); };
-    QString line = options_.dry_run ? QStringLiteral("Probelauf, nichts geschrieben: %1 Projekt(e) würden geschrieben, "
-                                                     "%2 Foto(s) würden geladen, ")
+    QString line = options_.dry_run ? QStringLiteral(
+                                          "Probelauf, nichts geschrieben: %1 Projekt(e) würden geschrieben, "
+                                          "%2 Foto(s) würden geladen, ")
                                           .arg(n(projects_written_), n(photos_.written()))
                                     : QStringLiteral("Fertig: %1 Projekt(e) geschrieben, %2 Foto(s) geschrieben, ")
                                           .arg(n(projects_written_), n(photos_.written()));
     if (options_.photos) {
-        line += QStringLiteral("%1 Foto(s) unverändert, %2 Foto(s) im Speicher gelöscht, behalten, %3 Foto(s) "
-                               "fehlgeschlagen, ")
+        line += QStringLiteral(
+                    "%1 Foto(s) unverändert, %2 Foto(s) im Speicher gelöscht, behalten, %3 Foto(s) "
+                    "fehlgeschlagen, ")
                     .arg(n(photos_.unchanged), n(photos_.deleted_kept), n(photos_.failed));
     }
     return line + QStringLiteral("%1 Fehler.").arg(n(failures_));

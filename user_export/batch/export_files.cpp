@@ -43,7 +43,9 @@ const MirroredExport& ExportFiles::place(const ExportKey& key, bool combined) {
     // place does not move the photos elsewhere.
     placed.photo_folder = names_
                               .claim(without_extension(key.proposed),
-                                     [](const QString& path) { return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink(); })
+                                     [](const QString& path) {
+                                         return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink();
+                                     })
                               .name;
     placed.written = true;  // the names are given; no content of ours is known yet
     const QString path = QDir(folder_).filePath(file.name);

@@ -21,7 +21,7 @@ namespace user_export::batch {
 struct ListedMetadata {
     std::vector<std::optional<cloud::ObjectMetadata>> metadata;  // one per name, none when it failed
     std::vector<std::exception_ptr> errors;                      // why, where there is none
-    bool streak_ended = false;  // the service failed too often in a row: the rest was not asked
+    bool streak_ended = false;           // the service failed too often in a row: the rest was not asked
     std::exception_ptr session_failure;  // the session can authorise nothing more: the rest was not asked
 };
 

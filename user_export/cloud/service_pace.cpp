@@ -14,8 +14,8 @@ std::optional<std::chrono::seconds> retry_after_seconds(const std::string& value
 }
 
 void ServicePace::asked_to_wait(const std::string& retry_after, Clock::duration fallback) {
-    const Clock::duration pause = retry_after_seconds(retry_after).value_or(
-        std::chrono::duration_cast<std::chrono::seconds>(fallback));
+    const Clock::duration pause =
+        retry_after_seconds(retry_after).value_or(std::chrono::duration_cast<std::chrono::seconds>(fallback));
     std::lock_guard lock(mutex_);
     resume_at_ = std::max(resume_at_, Clock::now() + pause);
     one_at_a_time_ = true;

@@ -11,9 +11,9 @@
 namespace user_export {
 
 enum class FileState {
-    missing,   // no file there (or no regular file)
-    written,   // as the record has it, or holding content the mirror wrote or would write
-    changed,   // other content: the user's, which is never written over
+    missing,  // no file there (or no regular file)
+    written,  // as the record has it, or holding content the mirror wrote or would write
+    changed,  // other content: the user's, which is never written over
 };
 
 struct FileLook {

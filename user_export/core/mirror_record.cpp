@@ -112,12 +112,14 @@ bool MirrorRecord::is_given(const QString& relative_path) const {
 }
 
 void MirrorRecord::put(const ExportKey& key, MirroredExport entry) {
-    replace(exports_, given_, key, std::move(entry),
-            [](const MirroredExport& e) { return std::vector<QString>{e.file, e.photo_folder}; });
+    replace(exports_, given_, key, std::move(entry), [](const MirroredExport& e) {
+        return std::vector<QString>{e.file, e.photo_folder};
+    });
 }
 
 void MirrorRecord::put(const PhotoKey& key, MirroredPhoto entry) {
-    replace(photos_, given_, key, std::move(entry), [](const MirroredPhoto& p) { return std::vector<QString>{p.file}; });
+    replace(photos_, given_, key, std::move(entry),
+            [](const MirroredPhoto& p) { return std::vector<QString>{p.file}; });
 }
 
 void MirrorRecord::drop_unwritten(const std::function<bool(const QString&)>& exists) {
@@ -152,7 +154,8 @@ json MirrorRecord::to_json() const {
 }
 
 std::optional<MirrorRecord> MirrorRecord::from_json(const json& value) {
-    if (!value.is_object() || value.value("format", std::string()) != kFormat || value.value("version", 0) != kVersion) {
+    if (!value.is_object() || value.value("format", std::string()) != kFormat ||
+        value.value("version", 0) != kVersion) {
         return std::nullopt;
     }
     MirrorRecord record;

@@ -19,7 +19,7 @@ namespace user_export {
 struct MirroredFile {
     QString file;  // relative to the target folder, "/" between segments
     std::uint64_t size = 0;
-    std::string md5;           // base64 of the binary MD5 of what was written
+    std::string md5;               // base64 of the binary MD5 of what was written
     std::int64_t modified_ms = 0;  // the file's modification time right after writing
     // MD5s of writes that were begun and not seen to end: the file may hold any of them.
     std::vector<std::string> pending;

@@ -25,8 +25,9 @@ bool fails_every_later_write(const QString& reason) {
 }
 
 FileFailure write_failure(const QString& path, const QString& reason) {
-    return FileFailure{QStringLiteral("%1 konnte nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), reason),
-                       reason, fails_every_later_write(reason)};
+    return FileFailure{
+        QStringLiteral("%1 konnte nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), reason), reason,
+        fails_every_later_write(reason)};
 }
 
 PhotoFolder::PhotoFolder(QString path, int own_levels)
