@@ -78,9 +78,9 @@ TEST(ExportPreview, TheReportNamesTheUserAsTyped) {
 TEST(ExportPreview, WithoutAChosenProjectTheLineAboveStays) {
     Fixture f;
     f.preview.refresh(f.browser, QStringLiteral("anna"), {});
-    for (const auto& choose : {+[](ProjectBrowserModel& b) { b.clear_selection(); },
-                               +[](ProjectBrowserModel& b) { b.select(QString()); },
-                               +[](ProjectBrowserModel& b) { b.select(QStringLiteral("Nicht geladen")); }}) {
+    for (const auto& choose :
+         {+[](ProjectBrowserModel& b) { b.clear_selection(); }, +[](ProjectBrowserModel& b) { b.select(QString()); },
+          +[](ProjectBrowserModel& b) { b.select(QStringLiteral("Nicht geladen")); }}) {
         choose(f.browser);
         EXPECT_EQ(f.preview.refresh(f.browser, QStringLiteral("anna"), {}), std::nullopt);
         EXPECT_EQ(f.preview.text(), QStringLiteral("(kein Projekt ausgewählt)"));

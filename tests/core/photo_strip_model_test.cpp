@@ -35,9 +35,8 @@ struct Seen {
     QObject alive;
     explicit Seen(PhotoStripModel& model) {
         QObject::connect(&model, &PhotoStripModel::cleared, &alive, [this] { events << "cleared"; });
-        QObject::connect(&model, &PhotoStripModel::photo_added, &alive, [this, &model](int i) {
-            events << "photo " + model.photos()[std::size_t(i)].file_name;
-        });
+        QObject::connect(&model, &PhotoStripModel::photo_added, &alive,
+                         [this, &model](int i) { events << "photo " + model.photos()[std::size_t(i)].file_name; });
         QObject::connect(&model, &PhotoStripModel::too_large_added, &alive,
                          [this](const QString& name) { events << "too large " + name; });
         QObject::connect(&model, &PhotoStripModel::load_ended, &alive, [this] { events << "ended"; });

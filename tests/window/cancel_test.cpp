@@ -137,7 +137,7 @@ private Q_SLOTS:
         if (action == QLatin1String("sign-in")) {
             sign_in(app, kUser, kPassword);
         } else if (action == QLatin1String("strip")) {
-            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
         } else {
             w->dialogs.answers.push_back(target);
             QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
@@ -152,15 +152,15 @@ private Q_SLOTS:
             QVERIFY2(!named<QFrame>(app, "main_screen")->isVisible(),
                      qPrintable(named<QLabel>(app, "status")->text() + " / " +
                                 named<QLabel>(app, "sign_in_message")->text() + " / " + QString::number(took)));
-            QVERIFY(internals(app)._session == nullptr);
+            QVERIFY(signed_in_state(app).session() == nullptr);
             QCOMPARE(named<QLabel>(app, "sign_in_message")->text(), QStringLiteral("Abgebrochen."));
         } else {
             QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("Abgebrochen."));
-            QVERIFY(internals(app)._session != nullptr);
+            QVERIFY(signed_in_state(app).session() != nullptr);
         }
         if (action == QLatin1String("strip")) {
-            QVERIFY(internals(app)._photo_data.empty());
-            QVERIFY(internals(app)._photo_imgs.isEmpty());
+            QVERIFY(strip_photos(app).empty());
+            QVERIFY(strip_thumbnails(app).isEmpty());
         }
         if (action == QLatin1String("download")) {
             // No error box, and no photo after the stalled one.
@@ -176,8 +176,8 @@ private Q_SLOTS:
         cloud::clear_cancel();
         backend->server.clear_faults();
         if (How(how) != How::close && action != QLatin1String("sign-in")) {
-            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(internals(app)._photo_data.size(), std::size_t{2});
+            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(strip_photos(app).size(), std::size_t{2});
         }
     }
 };

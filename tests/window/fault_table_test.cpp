@@ -232,7 +232,7 @@ class FaultTableTest : public QObject {
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : internals(app())._photo_data) names << p.file_name;
+        for (const auto& p : strip_photos(app())) names << p.file_name;
         return names;
     }
 
@@ -251,7 +251,7 @@ class FaultTableTest : public QObject {
             } else if (rel.startsWith("ziel/fotos/") && stored.count(name.toStdString()) &&
                        bytes == QByteArray::fromStdString(stored[name.toStdString()])) {
                 state = QStringLiteral("new");
-            } else if (rel.startsWith("export/") && bytes == internals(app())._preview_text.toUtf8()) {
+            } else if (rel.startsWith("export/") && bytes == export_preview(app()).text().toUtf8()) {
                 state = QStringLiteral("new");
             }
             out << rel + "=" + state;
@@ -300,8 +300,9 @@ class FaultTableTest : public QObject {
                     QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
                 sign_in_marked();
                 QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
-                QVERIFY(internals(app())._session &&
-                        QString::fromStdString(internals(app())._session->current_id_token()).startsWith(kTokenMarker));
+                QVERIFY(signed_in_state(app()).session() &&
+                        QString::fromStdString(signed_in_state(app()).session()->current_id_token())
+                            .startsWith(kTokenMarker));
                 QCOMPARE(named<QLabel>(app(), "status")->text(),
                          QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
@@ -578,8 +579,8 @@ private Q_SLOTS:
         if (k == StripList || k == StripPhoto) {
             QCOMPARE(strip_names().join(' '), strip);
             // The viewer decodes each photo again; none of them may fail there.
-            for (int i = 0; i < int(internals(app())._photo_data.size()); ++i) {
-                internals(app())._open_photo_popup(i);
+            for (int i = 0; i < int(strip_photos(app()).size()); ++i) {
+                photo_strip(app())._open_photo_popup(i);
                 QWidget* viewer = QApplication::activeModalWidget();
                 QVERIFY(viewer);
                 viewer->close();
@@ -589,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(file_states(), files);
         QCOMPARE(named<QFrame>(app(), "main_screen")->isVisible(), signed_in);
         QCOMPARE(named<QFrame>(app(), "sign_in_card")->isVisible(), !signed_in);
-        QCOMPARE(bool(internals(app())._session), signed_in);
+        QCOMPARE(bool(signed_in_state(app()).session()), signed_in);
         if (!signed_in) {
             // The card keeps what was typed.
             QCOMPARE(named<QLineEdit>(app(), "user")->text(), QString::fromLatin1(kUser));

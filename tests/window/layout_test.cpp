@@ -13,11 +13,11 @@
 
 #include "scripted_dialogs.h"
 #include "window/app.h"
+#include "window/preview_view.h"
 #include "window/control_row.h"
 #include "window/photo_viewer.h"
 #include "window/theme.h"
 #include "window_controls.h"
-#include "window_internals.h"
 
 using namespace user_export;
 using testing_support::named;

@@ -330,12 +330,12 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(*w->app, "status")->text(), before);
         QVERIFY(!QDir(target + "/fotos").exists());
 
-        internals(*w->app)._sel_proj.reset();
+        project_browser(*w->app).clear_selection();
         press();
         QCOMPARE(last_box().title, QStringLiteral("Kein Projekt"));
         QCOMPARE(last_box().text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
 
-        internals(*w->app)._session.reset();
+        signed_in_state(*w->app).sign_out();
         press();
         QCOMPARE(last_box().kind, QStringLiteral("warning"));
         QCOMPARE(last_box().title, QStringLiteral("Nicht angemeldet"));

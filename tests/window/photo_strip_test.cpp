@@ -160,11 +160,11 @@ private Q_SLOTS:
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
-        QCOMPARE(internals(app)._photo_imgs.size(), 3);
-        QCOMPARE(internals(app)._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
-        QCOMPARE(internals(app)._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
-        QCOMPARE(internals(app)._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
+        QCOMPARE(strip_thumbnails(app).size(), 3);
+        QCOMPARE(strip_photos(app)[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
+        QCOMPARE(strip_photos(app)[1].file_name, QStringLiteral("IMG_0003.jpg"));
+        QCOMPARE(strip_photos(app)[2].file_name, QStringLiteral("IMG_0005.jpg"));
         QCOMPARE(captions(app).size(), 3);
 
         // Each cell opens its own photo, whole name in the title.
@@ -174,7 +174,7 @@ private Q_SLOTS:
             QTest::mouseClick(cells[i], Qt::LeftButton);
             PhotoViewer* viewer = open_viewer();
             QVERIFY(viewer);
-            QVERIFY(viewer->windowTitle().startsWith(internals(app)._photo_data[std::size_t(i)].file_name + " — "));
+            QVERIFY(viewer->windowTitle().startsWith(strip_photos(app)[std::size_t(i)].file_name + " — "));
             QVERIFY(viewer->isModal());
             viewer->close();
             QCoreApplication::processEvents();
@@ -215,7 +215,7 @@ private Q_SLOTS:
         }
 
         // The viewer of a small photo is narrow: its caption is cut the same way.
-        internals(app)._open_photo_popup(1);
+        photo_strip(app)._open_photo_popup(1);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         auto* caption = viewer->findChild<QLabel*>(QStringLiteral("caption"));
@@ -232,12 +232,12 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 2);
-        QCOMPARE(internals(app)._photo_imgs[0].size(), QSize(130, 65));
-        QCOMPARE(internals(app)._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
+        QCOMPARE(strip_thumbnails(app).size(), 2);
+        QCOMPARE(strip_thumbnails(app)[0].size(), QSize(130, 65));
+        QCOMPARE(strip_thumbnails(app)[1].size(), QSize(100, 50));  // never enlarged
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(900, 450));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!open_viewer());
 
-        internals(app)._open_photo_popup(1);
+        photo_strip(app)._open_photo_popup(1);
         viewer = open_viewer();
         QCOMPARE(viewer->_photo.size(), QSize(100, 50));
         QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(!open_viewer());
 
         // An index past the photos does nothing.
-        internals(app)._open_photo_popup(2);
+        photo_strip(app)._open_photo_popup(2);
         QVERIFY(!open_viewer());
     }
 
@@ -290,7 +290,7 @@ private Q_SLOTS:
         photo.save(&buffer, "PNG");
         backend->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
         auto w = signed_in();
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         // The strip's caption in its 7-point font.
         const QList<QLabel*> captions = named<QWidget>(*w->app, "photo_inner")->findChildren<QLabel*>();
         const auto caption = std::find_if(captions.begin(), captions.end(),
@@ -298,8 +298,8 @@ private Q_SLOTS:
         QVERIFY(caption != captions.end());
         QVERIFY(qAbs(QFontInfo((*caption)->font()).pointSizeF() - 7.0) < 0.5);
 
-        internals(*w->app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(*w->app)._open_photo_popup(0);
+        photo_strip(*w->app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(*w->app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QTest::qWait(50);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         named<QListWidget>(app, "projects")->setCurrentRow(project == "Leer" ? 1 : 0);
         QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), project);
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), count);
-        QVERIFY(internals(app)._photo_data.empty());
+        QVERIFY(strip_photos(app).empty());
         QVERIFY(thumbnails(app).isEmpty());
         if (failure.isEmpty()) {
             QCOMPARE(named<QLabel>(app, "status")->text(),
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QString reason;
         try {
             auto same_token = testing_support::fixed_token_session(settings, kUid,
-                                                                   internals(app)._session->current_id_token());
+                                                                   signed_in_state(app).session()->current_id_token());
             cloud::list_scan_photos(same_token, "Halle 3", cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(e.what());
@@ -384,8 +384,8 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
         auto w = signed_in();
         QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
-        QCOMPARE(internals(*w->app)._photo_data[0].file_name, QStringLiteral("normal.jpg"));
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app)[0].file_name, QStringLiteral("normal.jpg"));
     }
 
     void originals_beyond_the_budget_are_fetched_again() {
@@ -395,22 +395,22 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "c.jpg", c);
         auto w = signed_in();
         App& app = *w->app;
-        internals(app)._strip_budget_bytes = a.size() + b.size();
-        internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
-        QCOMPARE(internals(app)._photo_data[0].bytes, a);
-        QCOMPARE(internals(app)._photo_data[1].bytes, b);
-        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // beyond the budget
+        strip_model(app).set_budget_bytes(a.size() + b.size());
+        photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
+        QCOMPARE(strip_photos(app)[0].bytes, a);
+        QCOMPARE(strip_photos(app)[1].bytes, b);
+        QVERIFY(strip_photos(app)[2].bytes.empty());  // beyond the budget
         QCOMPARE(thumbnails(app).size(), 3);
 
         backend->server.clear_requests();
-        internals(app)._open_photo_popup(2);
+        photo_strip(app)._open_photo_popup(2);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(400, 100));  // c.jpg, never enlarged
         viewer->close();
         QCoreApplication::processEvents();
-        internals(app)._open_photo_popup(0);  // kept: no request
+        photo_strip(app)._open_photo_popup(0);  // kept: no request
         viewer = open_viewer();
         QVERIFY(viewer);
         viewer->close();
@@ -419,7 +419,7 @@ private Q_SLOTS:
         for (const json& r : backend->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
         QCOMPARE(fetched, 1);
         QCOMPARE(backend->server.requests().size(), std::size_t{1});
-        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // still not kept
+        QVERIFY(strip_photos(app)[2].bytes.empty());  // still not kept
     }
 
     void a_progressive_photo_above_the_bound_is_named() {
@@ -436,7 +436,7 @@ private Q_SLOTS:
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(app).size(), std::size_t{1});
         QCOMPARE(thumbnails(app).size(), 2);
         QStringList captions;
         for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
@@ -471,11 +471,11 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 1);
-        QCOMPARE(internals(app)._photo_imgs[0].size(), thumb);
+        QCOMPARE(strip_thumbnails(app).size(), 1);
+        QCOMPARE(strip_thumbnails(app)[0].size(), thumb);
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), shown);
@@ -511,15 +511,15 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 1);
-        const QImage thumb = internals(app)._photo_imgs[0].toImage();
+        QCOMPARE(strip_thumbnails(app).size(), 1);
+        const QImage thumb = strip_thumbnails(app)[0];
         QCOMPARE(thumb.width(), 130);
         QVERIFY(std::abs(thumb.height() - 87) <= 1);
         QVERIFY(qGray(thumb.pixel(10, 40)) < 40);
         QVERIFY(qGray(thumb.pixel(120, 40)) > 190);
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->_photo.size(), QSize(900, 600));
@@ -539,11 +539,11 @@ private Q_SLOTS:
         }
         auto w = signed_in();
         for (int load = 0; load < 25; ++load) {
-            internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(internals(*w->app)._photo_imgs.size(), 8);
-            for (int i = 0; i < 8; ++i) QCOMPARE(internals(*w->app)._photo_imgs[i].width(), 130);
-            QCOMPARE(internals(*w->app)._photo_imgs[0].height(), 65);  // 400 × 200
-            QCOMPARE(internals(*w->app)._photo_imgs[7].height(), 38);  // 680 × 200
+            photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(strip_thumbnails(*w->app).size(), 8);
+            for (int i = 0; i < 8; ++i) QCOMPARE(strip_thumbnails(*w->app)[i].width(), 130);
+            QCOMPARE(strip_thumbnails(*w->app)[0].height(), 65);  // 400 × 200
+            QCOMPARE(strip_thumbnails(*w->app)[7].height(), 38);  // 680 × 200
         }
     }
 
@@ -551,7 +551,7 @@ private Q_SLOTS:
         backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
-        internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+        photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
         QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 
@@ -564,7 +564,7 @@ private Q_SLOTS:
         w->app->show();
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("(libvips nicht verfügbar)"));
-        QVERIFY(internals(*w->app)._photo_data.empty());
+        QVERIFY(strip_photos(*w->app).empty());
     }
 };
 

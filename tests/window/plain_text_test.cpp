@@ -258,8 +258,8 @@ private Q_SLOTS:
                 break;
             case ViewerTitle:
             case ViewerCaption: {
-                QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
-                internals(app)._open_photo_popup(0);
+                QCOMPARE(strip_photos(app).size(), std::size_t{1});
+                photo_strip(app)._open_photo_popup(0);
                 user_export::PhotoViewer* viewer = open_viewer();
                 QVERIFY(viewer);
                 if (place == ViewerTitle) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -57,7 +58,7 @@ private Q_SLOTS:
             listed << named<QListWidget>(*w->app, "projects")->item(i)->text();
         QCOMPARE(listed, (QStringList{"Alpha", "Zürich", "alpha", "beta", "Äpfel"}));
         QCOMPARE(named<QListWidget>(*w->app, "projects")->selectedItems().size(), 1);
-        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Alpha"));
+        QCOMPARE(chosen_project(*w->app), QStringLiteral("Alpha"));
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("5 Projekt(e)  ·  5 Kontrollpunkt(e) geladen."));
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID RealityCapture"));
         QCOMPARE(backend->server.requests().size(), std::size_t{0});
         QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("unverändert"));
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
 
         // A new selection, also of the same project, reloads the photo strip.
@@ -172,7 +173,7 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("A"));
+        QCOMPARE(chosen_project(app), QStringLiteral("A"));
 
         // Tab from the control bar backwards, or a click, gives the list the focus.
         named<QComboBox>(app, "format")->setFocus(Qt::OtherFocusReason);
@@ -189,7 +190,7 @@ private Q_SLOTS:
             {Qt::Key_Down, "B"}, {Qt::Key_Down, "C"}, {Qt::Key_End, "D"}, {Qt::Key_Up, "C"}, {Qt::Key_Home, "A"}};
         for (const auto& [key, project] : steps) {
             QTest::keyClick(named<QListWidget>(app, "projects"), key);
-            QCOMPARE(*internals(app)._sel_proj, project);
+            QCOMPARE(chosen_project(app), project);
             QVERIFY(named<user_export::PreviewView>(app, "preview")
                         ->toPlainText()
                         .contains("Projekt    : " + project + "  [m]"));
@@ -202,7 +203,7 @@ private Q_SLOTS:
         sign_in(*w->app, kUser, kPassword);
         const QString preview = named<user_export::PreviewView>(*w->app, "preview")->toPlainText();
         named<QListWidget>(*w->app, "projects")->clearSelection();
-        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Halle 3"));
+        QCOMPARE(chosen_project(*w->app), QStringLiteral("Halle 3"));
         QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(), preview);
     }
 
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
-        QVERIFY(!internals(*w->app)._sel_proj);
+        QVERIFY(!project_browser(*w->app).selected());
         choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("cm"));
         QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(),
                  QStringLiteral("(kein Projekt ausgewählt)"));
@@ -232,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
         QCOMPARE(QStringLiteral("Fehler: ") + w->dialogs.shown[0].text, named<QLabel>(*w->app, "status")->text());
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
-        QVERIFY(internals(*w->app)._projects.empty());
+        QVERIFY(project_browser(*w->app).projects().empty());
     }
 
     // A 404 of the listing means no such cloud project: named, not taken for no projects.
@@ -260,9 +261,9 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QVERIFY(internals(app)._preview_built);
+        QVERIFY(export_preview(app).built());
         select_row(app, 1);
-        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Zoll"));
+        QCOMPARE(chosen_project(app), QStringLiteral("Zoll"));
         QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
         QCOMPARE(named<QLabel>(app, "preview_info")->text(), QString());
         QVERIFY2(named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")) &&
@@ -279,7 +280,7 @@ private Q_SLOTS:
 
         // Back on a good project everything works again, and the old error is gone.
         select_row(app, 0);
-        QVERIFY(internals(app)._preview_built);
+        QVERIFY(export_preview(app).built());
         QCOMPARE(named<QLabel>(app, "preview_info")->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
         QVERIFY2(!named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")),
                  qPrintable(named<QLabel>(app, "status")->text()));
@@ -332,7 +333,7 @@ private Q_SLOTS:
             QCOMPARE(names.value(0), c.first);
             QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("%1 von 2000 Projekt(e)").arg(c.shown));
             // Typing changes neither the selection nor the preview, and loads nothing.
-            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Projekt-0042"));
+            QCOMPARE(chosen_project(app), QStringLiteral("Projekt-0042"));
             QCOMPARE(named<QListWidget>(app, "projects")->currentRow(), 42);
             QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
         }
@@ -363,7 +364,7 @@ private Q_SLOTS:
         auto w = open_window(*backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t(2));
+        QCOMPARE(strip_photos(app).size(), std::size_t(2));
 
         struct Behind {
             std::size_t photos = 99;
@@ -372,7 +373,7 @@ private Q_SLOTS:
             QString preview;
         } behind;
         w->dialogs.on_shown = [&](const testing_support::Shown&) {
-            behind = {internals(app)._photo_data.size(), named<QWidget>(app, "photo_inner")->layout()->count(),
+            behind = {strip_photos(app).size(), named<QWidget>(app, "photo_inner")->layout()->count(),
                       named<QLabel>(app, "photo_count")->text(),
                       named<user_export::PreviewView>(app, "preview")->toPlainText()};
         };

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -143,7 +144,7 @@ private Q_SLOTS:
     }
 
     void no_project_or_no_preview_is_refused() {
-        internals(*w->app)._sel_proj.reset();
+        project_browser(*w->app).clear_selection();
         press_save();
         QCOMPARE(w->dialogs.shown.size(), 1);
         QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));

@@ -51,7 +51,7 @@ class SessionRenewalTest : public QObject {
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : internals(app())._photo_data) names << p.file_name;
+        for (const auto& p : strip_photos(app())) names << p.file_name;
         return names;
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         sign_in_and_wait_past_expiry();
         reload_strip();
         QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
-        QVERIFY(!internals(app())._session);
+        QVERIFY(!signed_in_state(app()).session());
 
         backend->server.clear_requests();
         sign_in(app(), kUser, kPassword);
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(app(), "status")->text(), kExpired);
         QVERIFY2(named<QLabel>(app(), "photo_count")->text() != QStringLiteral("Keine Fotos"),
                  qPrintable(named<QLabel>(app(), "photo_count")->text()));
-        QVERIFY(internals(app())._photo_data.empty());
+        QVERIFY(strip_photos(app()).empty());
 
         w->dialogs.clear();
         named<QLabel>(app(), "status")->clear();

@@ -75,7 +75,7 @@ private Q_SLOTS:
             QCOMPARE(effect(), QStringLiteral("reload 3"));
             // Still signed in as before, still on the project chosen.
             QCOMPARE(named<QLabel>(app, "signed_in_as")->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
-            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Nord"));
+            QCOMPARE(chosen_project(app), QStringLiteral("Nord"));
             QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), QStringLiteral("Nord"));
         } else {
             QCOMPARE(effect(), QStringList({signed_in, action}).join(QLatin1Char(' ')).trimmed());

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(), message);
         QVERIFY(named<QFrame>(*w->app, "sign_in_card")->isVisible());
         QVERIFY(!named<QFrame>(*w->app, "main_screen")->isVisible());
-        QVERIFY(!internals(*w->app)._session && !internals(*w->app)._uid && !internals(*w->app)._username);
+        QVERIFY(nobody_signed_in(*w->app));
         QCOMPARE(named<QLineEdit>(*w->app, "user")->text(), user);
         QCOMPARE(named<QLineEdit>(*w->app, "password")->text(), password);
     }
@@ -118,7 +119,7 @@ private Q_SLOTS:
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(),
                  QStringLiteral("Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen."));
-        QVERIFY(!internals(*w->app)._session);
+        QVERIFY(!signed_in_state(*w->app).session());
     }
 
     void success_shows_the_main_screen() {
@@ -129,9 +130,9 @@ private Q_SLOTS:
         QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
         QVERIFY(!named<QFrame>(*w->app, "sign_in_card")->isVisible());
         QCOMPARE(named<QLabel>(*w->app, "signed_in_as")->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
-        QCOMPARE(*internals(*w->app)._username, typed);
-        QCOMPARE(*internals(*w->app)._uid, QString::fromLatin1(kUid));
-        QVERIFY(!internals(*w->app)._session->current_id_token().empty());
+        QCOMPARE(signed_in_state(*w->app).username(), typed);
+        QCOMPARE(signed_in_state(*w->app).uid(), QString::fromLatin1(kUid));
+        QVERIFY(!signed_in_state(*w->app).session()->current_id_token().empty());
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
         // The report names the user as typed, not the account e-mail.
@@ -158,7 +159,7 @@ private Q_SLOTS:
         sign_in(*w->app, user, password);
         QVERIFY2(named<QFrame>(*w->app, "main_screen")->isVisible(),
                  qPrintable(named<QLabel>(*w->app, "sign_in_message")->text()));
-        QCOMPARE(*internals(*w->app)._username, user);
+        QCOMPARE(signed_in_state(*w->app).username(), user);
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 1);
     }
 
@@ -212,7 +213,7 @@ private Q_SLOTS:
         auto w = open_window(*backend, halle3_mapping());
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(app).size(), std::size_t{1});
         named<QComboBox>(app, "unit")->setCurrentIndex(2);
         Q_EMIT named<QComboBox>(app, "unit")->activated(2);
         named<QComboBox>(app, "format")->setCurrentIndex(1);
@@ -231,12 +232,11 @@ private Q_SLOTS:
         }
         QVERIFY(named<QFrame>(app, "sign_in_card")->isVisible());
         QVERIFY(!named<QFrame>(app, "main_screen")->isVisible());
-        QVERIFY(!internals(app)._session && !internals(app)._uid && !internals(app)._username &&
-                !internals(app)._sel_proj);
-        QVERIFY(internals(app)._projects.empty());
+        QVERIFY(nobody_signed_in(app) && !project_browser(app).selected());
+        QVERIFY(project_browser(app).projects().empty());
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 0);
         QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
-        QVERIFY(internals(app)._photo_imgs.isEmpty());
+        QVERIFY(strip_thumbnails(app).isEmpty());
         QCOMPARE(named<QWidget>(app, "photo_inner")->findChildren<QLabel*>().size(), 0);
         QCOMPARE(named<QLineEdit>(app, "user")->text(), QString::fromLatin1(kUser));
         QCOMPARE(named<QLineEdit>(app, "password")->text(), QString());
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 1);
         QCOMPARE(named<QListWidget>(app, "projects")->item(0)->text(), QStringLiteral("Nur Zweiter"));
-        QVERIFY(internals(app)._photo_data.empty());
+        QVERIFY(strip_photos(app).empty());
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("Keine Fotos"));
         // The choices made before sign-out still apply.
         QCOMPARE(named<QComboBox>(app, "unit")->currentText(), QStringLiteral("mm"));

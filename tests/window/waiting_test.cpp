@@ -115,7 +115,7 @@ private Q_SLOTS:
         const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", 2000}};
         if (download) {
             sign_in(app, kUser, kPassword);
-            QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
+            QCOMPARE(strip_photos(app).size(), std::size_t{3});
             backend->server.add_fault(fault);
             w->dialogs.answers.push_back(dir.filePath(QStringLiteral("ziel")));
         } else {
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
         // The handler got through as without a stall.
         QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
         if (download) {
             QCOMPARE(QDir(dir.filePath(QStringLiteral("ziel/fotos"))).entryList(QDir::Files).size(), 3);
         }
@@ -145,7 +145,7 @@ private Q_SLOTS:
         // The click made meanwhile never arrived, not even afterwards.
         QVERIFY(watch.clicked_during_wait);
         QCOMPARE(watch.clicked, 0);
-        QVERIFY(internals(app)._session != nullptr);
+        QVERIFY(signed_in_state(app).session() != nullptr);
         if (stalled.contains("b\\.jpg") && download) {
             // The progress named the photo being fetched while it was fetched.
             QVERIFY2(watch.statuses.count(QStringLiteral("Lade Foto 2/3: b.jpg")) >= 10,

@@ -7,7 +7,8 @@
 namespace user_export {
 
 QString quoted_name(const std::string& text, qsizetype max_chars) {
-    return QString::fromStdString(cloud::quoted_text(text, static_cast<std::size_t>(std::max<qsizetype>(0, max_chars))));
+    return QString::fromStdString(cloud::quoted_text(text,
+                                                     static_cast<std::size_t>(std::max<qsizetype>(0, max_chars))));
 }
 
 QString quoted_name(const QString& text, qsizetype max_chars) { return quoted_name(text.toStdString(), max_chars); }
