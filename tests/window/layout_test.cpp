@@ -36,11 +36,11 @@ QLabel* label_with(QWidget* root, const QString& text) {
 class LayoutTest : public QObject {
     Q_OBJECT
 
-    testing_support::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs_;
 
     // The window with its main screen shown, as after a sign-in.
     std::unique_ptr<App> main_screen(QSize size) {
-        auto app = std::make_unique<App>(Startup{{{131, "36h11:01A"}}, LoadedSettings{}, true, &dialogs});
+        auto app = std::make_unique<App>(Startup{{{131, "36h11:01A"}}, LoadedSettings{}, true, &dialogs_});
         named<QFrame>(*app, "sign_in_card")->hide();
         named<QFrame>(*app, "main_screen")->show();
         app->resize(size);

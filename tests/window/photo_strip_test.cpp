@@ -132,31 +132,31 @@ PhotoViewer* open_viewer() {
 class PhotoStripTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
     std::unique_ptr<Window> signed_in() {
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         return w;
     }
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
     }
     void cleanup() {
-        backend.reset();
+        backend_.reset();
         // The strip and the viewer keep Qt images only; every libvips image is gone.
         QCOMPARE(live_vips_images(), 0);
     }
 
     void undecodable_photos_are_left_out_but_counted() {
-        backend->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));
-        backend->put_photo(kUid, "Halle 3", "IMG_0002.jpg", "kein Bild");
-        backend->put_photo(kUid, "Halle 3", "IMG_0003.jpg", jpeg(300, 400, 3));
-        backend->put_photo(kUid, "Halle 3", "IMG_0004.jpg", jpeg(640, 480, 4).substr(0, 200));
-        backend->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0002.jpg", "kein Bild");
+        backend_->put_photo(kUid, "Halle 3", "IMG_0003.jpg", jpeg(300, 400, 3));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0004.jpg", jpeg(640, 480, 4).substr(0, 200));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
@@ -196,9 +196,9 @@ private Q_SLOTS:
             {QString(60, QLatin1Char('x')), true},
         };
         for (int i = 0; i < cases.size(); ++i) {
-            backend->put_photo(kUid, "Halle 3",
-                               QStringLiteral("%1_").arg(i).toStdString() + cases[i].name.toStdString(),
-                               jpeg(64, 48, unsigned(i + 1)));
+            backend_->put_photo(kUid, "Halle 3",
+                                QStringLiteral("%1_").arg(i).toStdString() + cases[i].name.toStdString(),
+                                jpeg(64, 48, unsigned(i + 1)));
         }
         auto w = signed_in();
         App& app = *w->app;
@@ -228,8 +228,8 @@ private Q_SLOTS:
     }
 
     void sizes_in_strip_and_viewer() {
-        backend->put_photo(kUid, "Halle 3", "breit.jpg", jpeg(1800, 900, 7));
-        backend->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
+        backend_->put_photo(kUid, "Halle 3", "breit.jpg", jpeg(1800, 900, 7));
+        backend_->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(strip_thumbnails(app).size(), 2);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(900, 450));
+        QCOMPARE(viewer->photo().size(), QSize(900, 450));
         // Wide enough for the photo and its margins, high enough for the caption and button too.
         QCOMPARE(viewer->width(), 924);
         QVERIFY(viewer->height() > 510);
@@ -251,7 +251,7 @@ private Q_SLOTS:
 
         photo_strip(app)._open_photo_popup(1);
         viewer = open_viewer();
-        QCOMPARE(viewer->_photo.size(), QSize(100, 50));
+        QCOMPARE(viewer->photo().size(), QSize(100, 50));
         QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
         // So does its button.
         QPushButton* close_button = viewer->findChild<QPushButton*>();
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         photo.save(&buffer, "PNG");
-        backend->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
+        backend_->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
         auto w = signed_in();
         QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         // The strip's caption in its 7-point font.
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         auto* picture = viewer->findChild<QWidget*>(QStringLiteral("picture"));
         QVERIFY(picture);
-        QCOMPARE(viewer->_photo.size(), shown);
+        QCOMPARE(viewer->photo().size(), shown);
         const QImage seen = picture->grab().toImage();
         int red_rows = 0, blue_rows = 0, photo_rows = 0;
         for (int y = 0; y < seen.height(); ++y) {
@@ -342,12 +342,12 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QString, project);
         QFETCH(QString, count);
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        cloud::CloudSettings settings = backend->server.settings();
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        cloud::CloudSettings settings = backend_->server.settings();
         if (failure == "refused") {
             settings.storage_endpoint = "http://127.0.0.1:" + std::to_string(closed_port());
         } else if (failure == "503") {
-            backend->server.add_fault({{"path", "/v0/b/"}, {"status", 503}, {"not_json", true}});
+            backend_->server.add_fault({{"path", "/v0/b/"}, {"status", 503}, {"not_json", true}});
         }
         auto w = open_window(settings);
         App& app = *w->app;
@@ -380,8 +380,8 @@ private Q_SLOTS:
         // minutes and gigabytes.
         QFile claim(QStringLiteral(SOURCE_DIR "/fuzz/corpus/photo_decoding/header_claims_20000x20000.png"));
         QVERIFY(claim.open(QIODevice::ReadOnly));
-        backend->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
-        backend->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
+        backend_->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
+        backend_->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
         auto w = signed_in();
         QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
         QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
@@ -390,9 +390,9 @@ private Q_SLOTS:
 
     void originals_beyond_the_budget_are_fetched_again() {
         const std::string a = jpeg(300, 200, 1), b = jpeg(300, 200, 2), c = jpeg(400, 100, 3);
-        backend->put_photo(kUid, "Halle 3", "a.jpg", a);
-        backend->put_photo(kUid, "Halle 3", "b.jpg", b);
-        backend->put_photo(kUid, "Halle 3", "c.jpg", c);
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", a);
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", b);
+        backend_->put_photo(kUid, "Halle 3", "c.jpg", c);
         auto w = signed_in();
         App& app = *w->app;
         strip_model(app).set_budget_bytes(a.size() + b.size());
@@ -403,11 +403,11 @@ private Q_SLOTS:
         QVERIFY(strip_photos(app)[2].bytes.empty());  // beyond the budget
         QCOMPARE(thumbnails(app).size(), 3);
 
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         photo_strip(app)._open_photo_popup(2);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(400, 100));  // c.jpg, never enlarged
+        QCOMPARE(viewer->photo().size(), QSize(400, 100));  // c.jpg, never enlarged
         viewer->close();
         QCoreApplication::processEvents();
         photo_strip(app)._open_photo_popup(0);  // kept: no request
@@ -416,9 +416,9 @@ private Q_SLOTS:
         viewer->close();
         QCoreApplication::processEvents();
         int fetched = 0;
-        for (const json& r : backend->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
+        for (const json& r : backend_->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
         QCOMPARE(fetched, 1);
-        QCOMPARE(backend->server.requests().size(), std::size_t{1});
+        QCOMPARE(backend_->server.requests().size(), std::size_t{1});
         QVERIFY(strip_photos(app)[2].bytes.empty());  // still not kept
     }
 
@@ -431,8 +431,8 @@ private Q_SLOTS:
         QVERIFY(frame != std::string::npos);
         for (std::size_t at : {frame + 5, frame + 7}) photo.replace(at, 2, "\x4E\x20");  // height, width
 
-        backend->put_photo(kUid, "Halle 3", "a_normal.jpg", jpeg(300, 200));
-        backend->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "a_normal.jpg", jpeg(300, 200));
+        backend_->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QFETCH(QSize, shown);
         const std::string photo = plain_photo(size, format);
         QVERIFY(!photo.empty());
-        backend->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(strip_thumbnails(app).size(), 1);
@@ -478,7 +478,7 @@ private Q_SLOTS:
         photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), shown);
+        QCOMPARE(viewer->photo().size(), shown);
         viewer->close();
         QCoreApplication::processEvents();
 
@@ -508,7 +508,7 @@ private Q_SLOTS:
         g_free(buffer);
         for (VipsImage* image : {dark, light, black, both}) g_object_unref(image);
 
-        backend->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(strip_thumbnails(app).size(), 1);
@@ -522,8 +522,8 @@ private Q_SLOTS:
         photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(900, 600));
-        const QImage shown = viewer->_photo.toImage();
+        QCOMPARE(viewer->photo().size(), QSize(900, 600));
+        const QImage shown = viewer->photo().toImage();
         QVERIFY(qGray(shown.pixel(50, 300)) < 40);
         QVERIFY(qGray(shown.pixel(850, 300)) > 190);
         viewer->close();
@@ -535,7 +535,7 @@ private Q_SLOTS:
         // once crashed while being freed there, so it stays off.
         QVERIFY(!vips_vector_isenabled());
         for (int i = 0; i < 8; ++i) {
-            backend->put_photo(kUid, "Halle 3", std::to_string(i) + ".jpg", jpeg(400 + 40 * i, 200, unsigned(i) + 1));
+            backend_->put_photo(kUid, "Halle 3", std::to_string(i) + ".jpg", jpeg(400 + 40 * i, 200, unsigned(i) + 1));
         }
         auto w = signed_in();
         for (int load = 0; load < 25; ++load) {
@@ -548,7 +548,7 @@ private Q_SLOTS:
     }
 
     void strip_load_shows_loading_first() {
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
         photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
@@ -556,10 +556,10 @@ private Q_SLOTS:
     }
 
     void without_image_decoding() {
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = std::make_unique<Window>();
         user_export::LoadedSettings settings;
-        settings.settings = backend->server.settings();
+        settings.settings = backend_->server.settings();
         w->app = std::make_unique<App>(user_export::Startup{{}, settings, false, &w->dialogs});
         w->app->show();
         sign_in(*w->app, kUser, kPassword);

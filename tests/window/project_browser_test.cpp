@@ -39,19 +39,19 @@ int requests_to(const json& log, const std::string& path_prefix) {
 class ProjectBrowserTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
 private Q_SLOTS:
-    void init() { backend = std::make_unique<Backend>(); }
-    void cleanup() { backend.reset(); }
+    void init() { backend_ = std::make_unique<Backend>(); }
+    void cleanup() { backend_.reset(); }
 
     void names_sorted_by_code_point_and_first_selected() {
         json docs = json::array();
         for (const char* name : {"beta", "Zürich", "alpha", "Alpha", "Äpfel"}) {
             docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QStringList listed;
         for (int i = 0; i < named<QListWidget>(*w->app, "projects")->count(); ++i)
@@ -64,12 +64,12 @@ private Q_SLOTS:
     }
 
     void project_info() {
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
-                                       project_doc("ohne Zeit", json::object()),
-                                       project_doc("kurz", {{"updated", fs_text("gestern")}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
+                                        project_doc("ohne Zeit", json::object()),
+                                        project_doc("kurz", {{"updated", fs_text("gestern")}})}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         // Sorted: Halle 3, kurz, leer, ohne Zeit.
         const QStringList expected = {"2 Punkt(e)\n2025-03-01", "0 Punkt(e)\ngestern", "0 Punkt(e)\n2025-07-09",
@@ -128,8 +128,8 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, info);
         QFETCH(QString, line);
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        auto w = open_window(*backend_, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         choose(named<QComboBox>(*w->app, "format"), format);
         choose(named<QComboBox>(*w->app, "unit"), unit);
@@ -144,16 +144,16 @@ private Q_SLOTS:
     }
 
     void drop_downs_rebuild_only_the_preview() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend_, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         named<QLabel>(*w->app, "status")->setText(QStringLiteral("unverändert"));
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("mm"));
         choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
         choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID RealityCapture"));
-        QCOMPARE(backend->server.requests().size(), std::size_t{0});
+        QCOMPARE(backend_->server.requests().size(), std::size_t{0});
         QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("unverändert"));
         QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         // A new selection, also of the same project, reloads the photo strip.
         select_row(*w->app, -1);
         select_row(*w->app, 0);
-        QCOMPARE(requests_to(backend->server.requests(), "/v0/b/"), 2);  // listing and one photo
+        QCOMPARE(requests_to(backend_->server.requests(), "/v0/b/"), 2);  // listing and one photo
     }
 
     void keyboard_moves_through_the_projects() {
@@ -169,8 +169,8 @@ private Q_SLOTS:
         for (const char* name : {"A", "B", "C", "D"}) {
             docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         QCOMPARE(chosen_project(app), QStringLiteral("A"));
@@ -198,8 +198,8 @@ private Q_SLOTS:
     }
 
     void selection_of_nothing_changes_nothing() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         const QString preview = named<user_export::PreviewView>(*w->app, "preview")->toPlainText();
         named<QListWidget>(*w->app, "projects")->clearSelection();
@@ -208,8 +208,8 @@ private Q_SLOTS:
     }
 
     void user_without_projects() {
-        backend->add_user(kUser, kUid, kPassword, json::array());
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array());
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
@@ -222,9 +222,9 @@ private Q_SLOTS:
     }
 
     void failing_load_is_reported() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
         QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 500")));
@@ -238,8 +238,8 @@ private Q_SLOTS:
 
     // A 404 of the listing means no such cloud project: named, not taken for no projects.
     void wrong_project_id_is_named() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        cloud::CloudSettings settings = backend->server.settings();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        cloud::CloudSettings settings = backend_->server.settings();
         settings.PROJECT_ID = "demo-projekt";
         auto w = open_window(settings);
         sign_in(*w->app, kUser, kPassword);
@@ -255,10 +255,10 @@ private Q_SLOTS:
 
     void failing_export_clears_the_preview() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         QVERIFY(export_preview(app).built());
@@ -294,8 +294,8 @@ private Q_SLOTS:
             std::snprintf(name, sizeof name, "Projekt-%04d", i);
             docs.push_back(project_doc(name, json::object()));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         const QString loaded = named<QLabel>(app, "status")->text();
@@ -324,7 +324,7 @@ private Q_SLOTS:
             {QStringLiteral("t-0042"), 1, QStringLiteral("Projekt-0042")},
             {QStringLiteral("Halle"), 0, QString()},
         };
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         for (const Case& c : cases) {
             named<QLineEdit>(app, "project_filter")->clear();
             QTest::keyClicks(named<QLineEdit>(app, "project_filter"), c.typed);
@@ -337,7 +337,7 @@ private Q_SLOTS:
             QCOMPARE(named<QListWidget>(app, "projects")->currentRow(), 42);
             QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
         }
-        QVERIFY(backend->server.requests().empty());
+        QVERIFY(backend_->server.requests().empty());
 
         // Escape empties the field: all projects again, and the count as loaded.
         QTest::keyClick(named<QLineEdit>(app, "project_filter"), Qt::Key_Escape);
@@ -356,12 +356,12 @@ private Q_SLOTS:
     // Nothing of the project selected before stands behind the box about the new one.
     void export_error_box_over_an_empty_strip() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(64, 48));
-        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(64, 48, 2));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(64, 48));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", jpeg(64, 48, 2));
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         QCOMPARE(strip_photos(app).size(), std::size_t(2));

@@ -1,4 +1,4 @@
-// Signing in against a backend: every refusal, a success, sign-out and a second user.
+// Signing in against a backend_: every refusal, a success, sign-out and a second user.
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,15 +17,15 @@ using namespace testing_support;
 class SignInTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->add_user("gesperrt", "uid-gesperrt", "pw", json::array(), true);
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->add_user("gesperrt", "uid-gesperrt", "pw", json::array(), true);
     }
-    void cleanup() { backend.reset(); }
+    void cleanup() { backend_.reset(); }
 
     void refusals_data() {
         QTest::addColumn<QString>("user");
@@ -96,12 +96,12 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, message);
         if (status != 0) {
-            backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
-                                       {"times", 1},
-                                       {"status", status},
-                                       {"body", body.toStdString()}});
+            backend_->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                        {"times", 1},
+                                        {"status", status},
+                                        {"body", body.toStdString()}});
         }
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         sign_in(*w->app, user, password);
         QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(), message);
         QVERIFY(named<QFrame>(*w->app, "sign_in_card")->isVisible());
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     // The devserver's own refusal of a wrong key, as the real service words it in English.
     void wrong_api_key_names_the_setting() {
-        cloud::CloudSettings settings = backend->server.settings();
+        cloud::CloudSettings settings = backend_->server.settings();
         settings.API_KEY = "AIzaFalscherSchluessel";
         auto w = open_window(settings);
         sign_in(*w->app, kUser, kPassword);
@@ -123,7 +123,7 @@ private Q_SLOTS:
     }
 
     void success_shows_the_main_screen() {
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         // The name as typed, blanks and capitals kept; the account is found all the same.
         const QString typed = QStringLiteral("  MessTrupp2 ");
         sign_in(*w->app, typed, QString::fromLatin1(kPassword));
@@ -153,9 +153,9 @@ private Q_SLOTS:
     void placeholder_words_sign_in() {
         QFETCH(QString, user);
         QFETCH(QString, password);
-        backend->add_user(user.toStdString(), "uid-wortgleich", password.toStdString(),
-                          json::array({project_doc("Wortgleich", {{"unit", fs_text("m")}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(user.toStdString(), "uid-wortgleich", password.toStdString(),
+                           json::array({project_doc("Wortgleich", {{"unit", fs_text("m")}})}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, user, password);
         QVERIFY2(named<QFrame>(*w->app, "main_screen")->isVisible(),
                  qPrintable(named<QLabel>(*w->app, "sign_in_message")->text()));
@@ -177,15 +177,15 @@ private Q_SLOTS:
     void messages_shown_whole() {
         QFETCH(QString, body);
         QFETCH(int, status);
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         // Each after a message of another length, so the card has to grow and shrink.
         for (const QString& before : {QStringLiteral("KURZ"), QString(200, 'M')}) {
             for (const QString& b : {QStringLiteral(R"({"error": {"message": "%1"}})").arg(before), body}) {
-                backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
-                                           {"times", 1},
-                                           {"status", b == body ? status : 400},
-                                           {"body", b.toStdString()}});
+                backend_->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                            {"times", 1},
+                                            {"status", b == body ? status : 400},
+                                            {"body", b.toStdString()}});
                 sign_in(app, kUser, kPassword);
                 QCoreApplication::processEvents();
                 QLabel* line = named<QLabel>(app, "sign_in_message");
@@ -207,10 +207,10 @@ private Q_SLOTS:
     }
 
     void sign_out_and_in_as_another_user() {
-        backend->add_user("zweiter", "uid-zweiter", "pw2",
-                          json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user("zweiter", "uid-zweiter", "pw2",
+                           json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend_, halle3_mapping());
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         QCOMPARE(strip_photos(app).size(), std::size_t{1});

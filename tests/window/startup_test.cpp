@@ -39,10 +39,10 @@ LoadedSettings complete_settings() {
 class StartupTest : public QObject {
     Q_OBJECT
 
-    testing_support::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs_;
 
     std::unique_ptr<App> make_app(shared::RcMapping mapping = {}, LoadedSettings settings = complete_settings()) {
-        auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings), true, &dialogs});
+        auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings), true, &dialogs_});
         app->show();
         if (!QTest::qWaitForWindowExposed(app.get())) qFatal("window not shown");
         return app;

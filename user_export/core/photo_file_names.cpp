@@ -32,10 +32,10 @@ QString UniqueNames::claim(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; _taken.contains(name_key(candidate)); ++n) {
+    for (int n = 2; taken_.contains(name_key(candidate)); ++n) {
         candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
     }
-    _taken.insert(name_key(candidate));
+    taken_.insert(name_key(candidate));
     return candidate;
 }
 

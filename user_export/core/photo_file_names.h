@@ -23,7 +23,7 @@ public:
     QString claim(const QString& name);
 
 private:
-    QSet<QString> _taken;
+    QSet<QString> taken_;
 };
 
 }  // namespace user_export

@@ -61,12 +61,12 @@ App::App(Startup startup, QWidget* parent)
     resize(1100, 740);
     setMinimumSize(800, 580);
     setStyleSheet(QStringLiteral("QMainWindow { background-color: %1; }").arg(BG_BASE));
-    _build_ui();
+    build_ui();
 }
 
 App::~App() = default;
 
-void App::_build_ui() {
+void App::build_ui() {
     if (qApp) {
         install_qt_translations();
         // Every widget's font comes from here or its own setFont; the style sheet sets none.
@@ -85,10 +85,10 @@ void App::_build_ui() {
     main_screen_->hide();
     sign_in_card_->raise();
 
-    save_ = std::make_unique<SaveExport>(
-        SaveExport::Parts{this, *signed_in_, *browser_, *preview_, *status_bar_, *startup_.dialogs, start_folder_});
-    download_ = std::make_unique<PhotoDownload>(
-        PhotoDownload::Parts{this, *signed_in_, *browser_, *status_bar_, *startup_.dialogs, start_folder_});
+    save_ = std::make_unique<SaveExport>(SaveExport::Parts{this, *signed_in_, *browser_, *preview_, *status_bar_,
+                                                           *startup_.dialogs, start_folder_});
+    download_ = std::make_unique<PhotoDownload>(PhotoDownload::Parts{this, *signed_in_, *browser_, *status_bar_,
+                                                                     *startup_.dialogs, start_folder_});
     connect_parts();
     // No entry has the keyboard focus at start.
     root->setFocus(Qt::OtherFocusReason);
@@ -152,9 +152,8 @@ void App::connect_parts() {
     connect(top_bar_, &TopBar::sign_out_requested, this, handler("_logout", [this] { _logout(); }));
     connect(project_panel_, &ProjectPanel::selection_changed, this,
             handler("_on_proj_select", [this] { _on_proj_select(); }));
-    connect(project_panel_, &ProjectPanel::filter_edited, this, [this](const QString& text) {
-        guarded("filter_projects", [this, &text] { filter_projects(text); });
-    });
+    connect(project_panel_, &ProjectPanel::filter_edited, this,
+            [this](const QString& text) { guarded("filter_projects", [this, &text] { filter_projects(text); }); });
     connect(project_panel_, &ProjectPanel::reload_requested, this,
             handler("reload_projects", [this] { reload_projects(); }));
     connect(control_bar_, &ControlBar::choice_picked, this,

@@ -47,7 +47,7 @@ public:
     ~App() override;
 
 private:
-    void _build_ui();
+    void build_ui();
     QFrame* build_main_screen(QWidget* parent);
     QWidget* build_right_side(QWidget* parent);
     void connect_parts();

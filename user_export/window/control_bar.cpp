@@ -43,8 +43,8 @@ ControlBar::ControlBar(ProjectBrowserModel& model, bool rc_ids_offered, QWidget*
     add_drop_down(QStringLiteral("EINHEIT"), "unit", &ExportChoice::unit, 8);
     add_drop_down(QStringLiteral("ID-FORMAT"), "id_format", &ExportChoice::id_format, 16)->setEnabled(rc_ids_offered);
 
-    QPushButton* save =
-        button(row_, QStringLiteral("Speichern…"), "save", QStringLiteral("Vorschau als Datei speichern (Strg+S)"));
+    QPushButton* save = button(row_, QStringLiteral("Speichern…"), "save",
+                               QStringLiteral("Vorschau als Datei speichern (Strg+S)"));
     row_->add_button(save, 4, 4);
     QPushButton* photos = button(row_, QStringLiteral("📷 Fotos…"), "photos",
                                  QStringLiteral("Alle Fotos des Projekts herunterladen (Strg+Umschalt+F)"));
@@ -58,8 +58,7 @@ ControlBar::ControlBar(ProjectBrowserModel& model, bool rc_ids_offered, QWidget*
 // The control label, 12 characters wide, then the drop-down, `chars` wide, showing the
 // model's value; a pick sets it.
 template <class Value>
-ChoiceBox* ControlBar::add_drop_down(const QString& label, const char* name, Value ExportChoice::*field,
-                                     int chars) {
+ChoiceBox* ControlBar::add_drop_down(const QString& label, const char* name, Value ExportChoice::*field, int chars) {
     row_->add_label(plain_label(row_, label, FG_LABEL, BG_CARD, ui_font(8, true)), 12);
     auto* box = new ChoiceBox(row_);
     box->addItems(labels_of<Value>());

@@ -146,7 +146,7 @@ void PhotoStrip::_open_photo_popup(int index) {
     // The viewer is modal: the strip, and the bytes it reads, stay as they are while it is open.
     auto* viewer = new PhotoViewer(window(), std::move(shown), index, viewer_area_,
                                    [this](int at) { return fetch_again(at); });
-    if (viewer->_photo.isNull()) {
+    if (viewer->photo().isNull()) {
         delete viewer;  // the photo could not be fetched again; the status line says why
         return;
     }

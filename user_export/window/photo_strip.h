@@ -24,8 +24,7 @@ class PhotoStrip : public QFrame {
 
 public:
     // Without image decoding the strip says so and loads nothing.
-    PhotoStrip(PhotoStripModel& model, SignedInState& signed_in, StatusBar& status, bool imaging_ok,
-               QWidget* parent);
+    PhotoStrip(PhotoStripModel& model, SignedInState& signed_in, StatusBar& status, bool imaging_ok, QWidget* parent);
 
     // Loads the photos of the project (its name as listed, blanks included) in place of
     // the strip's.

@@ -84,8 +84,8 @@ QWidget* SignInCard::build_inner() {
     col->setSpacing(0);
     col->addWidget(plain_label(inner, QStringLiteral("Kontrollziele  ·  Export"), FG_MAIN, BG_CARD, ui_font(11, true)));
     col->addSpacing(2);
-    QLabel* hint = plain_label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB,
-                               BG_CARD, UI_FONT());
+    QLabel* hint = plain_label(inner, QStringLiteral("Bitte mit Benutzername und Passwort anmelden."), FG_SUB, BG_CARD,
+                               UI_FONT());
     hint->setWordWrap(true);  // a wider fallback face must not cut it off
     col->addWidget(hint);
     col->addSpacing(14 + 3);
