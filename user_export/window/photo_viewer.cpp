@@ -54,17 +54,7 @@ void PhotoViewer::build() {
     col->setSizeConstraint(QLayout::SetNoConstraint);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-
-    zoom_ = new ZoomView(this);
-    zoom_->setObjectName(QStringLiteral("zoom"));
-    auto* picture_area = new QWidget(this);
-    picture_area->setObjectName(QStringLiteral("picture"));
-    paint(picture_area, BG_BASE);
-    auto* picture_layout = new QVBoxLayout(picture_area);
-    picture_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    picture_layout->addWidget(zoom_);
-    picture_area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    col->addWidget(picture_area, 1);
+    col->addWidget(build_picture(), 1);
 
     caption_ = new ElidedLabel(QString(), this);
     caption_->setObjectName(QStringLiteral("caption"));
@@ -75,6 +65,28 @@ void PhotoViewer::build() {
     col->addWidget(caption_);
 
     col->addSpacing(4);
+    col->addLayout(build_buttons());
+    col->addSpacing(12);
+    connect_keys();
+    connect(zoom_, &ZoomView::zoom_changed, this, &PhotoViewer::update_title);
+    setFocusProxy(zoom_);
+    setWindowModality(Qt::ApplicationModal);
+}
+
+QWidget* PhotoViewer::build_picture() {
+    zoom_ = new ZoomView(this);
+    zoom_->setObjectName(QStringLiteral("zoom"));
+    auto* picture_area = new QWidget(this);
+    picture_area->setObjectName(QStringLiteral("picture"));
+    paint(picture_area, BG_BASE);
+    auto* picture_layout = new QVBoxLayout(picture_area);
+    picture_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    picture_layout->addWidget(zoom_);
+    picture_area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    return picture_area;
+}
+
+QHBoxLayout* PhotoViewer::build_buttons() {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch(1);
@@ -90,12 +102,13 @@ void PhotoViewer::build() {
         row->addWidget(b);
     }
     row->addStretch(1);
-    col->addLayout(row);
-    col->addSpacing(12);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(previous_, &QPushButton::clicked, this, [this] { step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { step(1); });
+    return row;
+}
 
+void PhotoViewer::connect_keys() {
     const auto key = [this](const QKeySequence& keys, auto action) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -107,9 +120,6 @@ void PhotoViewer::build() {
     key(QKeySequence(Qt::Key_Equal), [this] { zoom_->zoom_by(ZoomView::kStep); });
     key(QKeySequence(Qt::Key_Minus), [this] { zoom_->zoom_by(1.0 / ZoomView::kStep); });
     key(QKeySequence(Qt::Key_0), [this] { zoom_->fit(); });
-    connect(zoom_, &ZoomView::zoom_changed, this, &PhotoViewer::update_title);
-    setFocusProxy(zoom_);
-    setWindowModality(Qt::ApplicationModal);
 }
 
 // The largest photo the window shows fitted: 900 × 700, less when the screen's free

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace user_export {
@@ -58,6 +59,9 @@ protected:
 
 private:
     void build();
+    QWidget* build_picture();
+    QHBoxLayout* build_buttons();
+    void connect_keys();
     void show_image(const QImage& fitted, const QSize& full_size, std::string_view bytes, const QString& name);
     void update_title();
     QSize photo_box() const;
