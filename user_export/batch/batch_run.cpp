@@ -296,7 +296,7 @@ bool BatchRun::write_project(const QString& position, const shared::ProjectView&
     // A project whose export failed still gets its photos, as the window would fetch them.
     if (o_.photos) {
         if (name_usable) {
-            download_photos(name, file_name.chopped(4));
+            download_photos(name, file_name.chopped(export_extension(o_.choice.format).size()));
         } else {
             const QString what = QStringLiteral("Fotos von %1").arg(quoted(name));
             failed(QStringLiteral("%1: kein gültiger Ordnername: %2").arg(what, plain_text(proposed)), what);
