@@ -40,8 +40,8 @@
 #include "scripted_dialogs.h"
 #include "shared/text_report.h"
 #include "window/app.h"
-#include "window/preview_view.h"
 #include "window/memory_tuning.h"
+#include "window/preview_view.h"
 #include "window_controls.h"
 #include "window_models.h"
 

@@ -67,7 +67,8 @@ int print_preview(int argc, char** argv) {
         return fail(status_failure(e));
     }
     const QString project = QString::fromLocal8Bit(argv[3]);
-    if (browser.row_of(project) < 0) return fail(failure_line(QStringLiteral("kein Projekt %1").arg(quoted_name(project))));
+    if (browser.row_of(project) < 0)
+        return fail(failure_line(QStringLiteral("kein Projekt %1").arg(quoted_name(project))));
     browser.select(project);
     browser.set_choice(*choice);
 

@@ -22,13 +22,18 @@ json number(double d) { return {{"doubleValue", d}}; }
 
 // Halle 3: stored in m, two rows, one of them with GPS and a family.
 json halle3() {
-    json first = {{"id", {{"integerValue", "131"}}}, {"family", {{"stringValue", "tag36h11"}}},
-                  {"x", number(12.3456)},             {"y", number(4.5)},
-                  {"z", number(0.75)},                {"lat", number(48.1371234)},
-                  {"lon", number(11.5754321)},        {"alt", number(519.4)}};
+    json first = {{"id", {{"integerValue", "131"}}},
+                  {"family", {{"stringValue", "tag36h11"}}},
+                  {"x", number(12.3456)},
+                  {"y", number(4.5)},
+                  {"z", number(0.75)},
+                  {"lat", number(48.1371234)},
+                  {"lon", number(11.5754321)},
+                  {"alt", number(519.4)}};
     json second = {{"id", {{"integerValue", "27"}}}, {"x", number(1.0)}, {"z", number(-0.25)}, {"alt", number(12.5)}};
-    json rows = {{"arrayValue", {{"values", json::array({{{"mapValue", {{"fields", first}}}},
-                                                         {{"mapValue", {{"fields", second}}}}})}}}};
+    json rows = {
+        {"arrayValue",
+         {{"values", json::array({{{"mapValue", {{"fields", first}}}}, {{"mapValue", {{"fields", second}}}}})}}}};
     return {{"name", "Halle 3"}, {"fields", {{"unit", {{"stringValue", "m"}}}, {"rows", rows}}}};
 }
 
@@ -110,7 +115,8 @@ TEST_F(ThirdFrontEnd, FailuresInTheProgramsOwnWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Printed printed = print(QString::fromUtf8(c.password), {"messtrupp2", QString::fromUtf8(c.project), "csv", "m"});
+        const Printed printed = print(QString::fromUtf8(c.password),
+                                      {"messtrupp2", QString::fromUtf8(c.project), "csv", "m"});
         EXPECT_EQ(printed.status, 1);
         EXPECT_EQ(printed.out, QString());
         EXPECT_EQ(printed.err, QString::fromUtf8(c.said));

@@ -24,8 +24,8 @@
 #include "scripted_dialogs.h"
 #include "shared/rc_mapping.h"
 #include "window/app.h"
-#include "window/preview_view.h"
 #include "window/photo_decoding.h"
+#include "window/preview_view.h"
 #include "window_controls.h"
 #include "window_models.h"
 

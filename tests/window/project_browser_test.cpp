@@ -353,6 +353,39 @@ private Q_SLOTS:
         QVERIFY(named<QLineEdit>(app, "project_filter")->hasFocus());
     }
 
+    // Projects that come later, as the pages of a listing would, take their places in the
+    // list and in the filter; the chosen one stays chosen, and nothing is loaded or built
+    // again for them.
+    void later_projects_take_their_places() {
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Nord", json::object())}));
+        auto w = open_window(*backend_);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        select_row(app, 1);
+        QTest::keyClicks(named<QLineEdit>(app, "project_filter"), QStringLiteral("h"));
+        const QString preview = named<user_export::PreviewView>(app, "preview")->toPlainText();
+        backend_->server.clear_requests();
+
+        shared::ProjectMap more;
+        for (const char* name : {"Zeche", "Aachen", "Mitte"}) more.insert_or_assign(name, shared::ProjectRecord{});
+        project_browser(app).add_projects(more);
+
+        auto* list = named<QListWidget>(app, "projects");
+        QStringList listed, shown;
+        for (int row = 0; row < list->count(); ++row) {
+            listed << list->item(row)->text();
+            if (!list->item(row)->isHidden()) shown << list->item(row)->text();
+        }
+        QCOMPARE(listed, (QStringList{"Aachen", "Halle 3", "Mitte", "Nord", "Zeche"}));
+        QCOMPARE(shown, (QStringList{"Aachen", "Halle 3", "Zeche"}));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Nord"));
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Nord"));
+        QCOMPARE(chosen_project(app), QStringLiteral("Nord"));
+        QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
+        QVERIFY(backend_->server.requests().empty());
+    }
+
     // Nothing of the project selected before stands behind the box about the new one.
     void export_error_box_over_an_empty_strip() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));

@@ -83,6 +83,10 @@ void PreviewPane::add_view(const QString& title, QWidget* view) {
 void PreviewPane::add_switch(const QString& title, int page) {
     auto* button = new QPushButton(title, this);
     button->setObjectName(QStringLiteral("preview_switch"));
+    // As high as the line beside it, so the bar keeps its height.
+    button->setFont(ui_font(8, true));
+    button->setStyleSheet(QStringLiteral("QPushButton#preview_switch { padding: 0px 8px; }"));
+    button->setFixedHeight(info_->sizeHint().height());
     button->setCheckable(true);
     button->setChecked(page == views_->currentIndex());
     switch_group_->addButton(button, page);
