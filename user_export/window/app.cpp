@@ -64,7 +64,8 @@ App::App(Startup startup, QWidget* parent)
     build_ui();
 }
 
-App::~App() = default;
+// The parts go before the models they show.
+App::~App() { delete takeCentralWidget(); }
 
 void App::build_ui() {
     if (qApp) {
