@@ -24,7 +24,7 @@ for arg in "$@"; do
       packages+=("${tool_packages[@]}"
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang-14 libclang-rt-14-dev clang-format-14
-        lintian locales) ;;
+        lintian locales python3) ;;
     --demo) packages+=("${tool_packages[@]}" qt6-qpa-plugins qt6-wayland xauth) ;;
     --screenshots) packages+=("${tool_packages[@]}" qt6-qpa-plugins xvfb xauth xdotool imagemagick) ;;
     *) echo "Aufruf: tools/setup.sh [--tests] [--demo] [--screenshots]" >&2; exit 2 ;;

@@ -130,12 +130,12 @@ int main(int argc, char** argv) {
     const QString out = tmp.filePath(QStringLiteral("spiegel"));
     const QString batch = QString::fromLocal8Bit(argv[1]);
     std::printf("mirror of %d photos of %d KiB, every request answered after 50 ms\n", photos, kPhotoBytes / 1024);
-    std::printf("%-28s %9s %7s %9s %9s %12s %9s %6s\n", "run", "requests", "media", "metadata", "listings",
-                "bytes", "wall s", "exit");
+    std::printf("%-28s %9s %7s %9s %9s %12s %9s %6s\n", "run", "requests", "media", "metadata", "listings", "bytes",
+                "wall s", "exit");
     for (const char* label : {"first (empty folder)", "second (all unchanged)"}) {
         const RunFigures f = run(batch, settings, out, server, sizes);
-        std::printf("%-28s %9zu %7zu %9zu %9zu %12.0f %9.2f %6d\n", label, f.requests, f.media, f.metadata,
-                    f.listings, f.bytes, f.seconds, f.status);
+        std::printf("%-28s %9zu %7zu %9zu %9zu %12.0f %9.2f %6d\n", label, f.requests, f.media, f.metadata, f.listings,
+                    f.bytes, f.seconds, f.status);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -38,7 +39,7 @@
 #include "window/memory_tuning.h"
 #include "window/photo_decoding.h"
 #include "window_controls.h"
-#include "window_internals.h"
+#include "window_models.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -47,7 +48,8 @@ using bench::status_kb;
 namespace {
 
 using testing_support::DevServerProcess;
-using testing_support::internals;
+using testing_support::photo_strip;
+using testing_support::strip_photos;
 
 constexpr int kPhotos = 40;
 constexpr int kDistinct = 8;  // generating is slow: 8 pictures, each stored 5 times
@@ -108,11 +110,14 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
     user_export::LoadedSettings loaded;
     loaded.settings = settings;
     user_export::App app(user_export::Startup{{}, loaded, true, &dialogs});
-    // Signed in and the project chosen without the sign-in's own loads, which would fetch
-    // the strip before the variant runs.
-    testing_support::internals(app).sign_in_directly(
+    // Signed in and the project chosen in the window's models, without the sign-in's own
+    // loads, which would fetch the strip before the variant runs.
+    testing_support::signed_in_state(app).sign_in(
         std::make_unique<cloud::Session>(settings, cloud::SignIn{kUid, token, {}, std::chrono::seconds(3600)}),
-        QString::fromLatin1(kUid), QStringLiteral("bench"), QString::fromLatin1(kProject));
+        QStringLiteral("bench"));
+    shared::ProjectMap projects;
+    projects.insert_or_assign(kProject, shared::ProjectRecord{});
+    testing_support::project_browser(app).set_projects(std::move(projects));  // and chosen, the only one
 
     cloud::Session session = testing_support::fixed_token_session(settings, kUid, token);
     std::vector<std::string> kept;
@@ -152,15 +157,15 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
          }},
         {"strip-window",
          [&] {
-             internals(app)._load_proj_photos(QString::fromLatin1(kProject));
-             done = int(internals(app)._photo_data.size());
+             photo_strip(app)._load_proj_photos(QString::fromLatin1(kProject));
+             done = int(strip_photos(app).size());
          }},
         {"download-sequential", download_sequential},
         {"download-sequential-tuned", download_sequential},
         {"download-window",
          [&] {
              dialogs.answers.push_back(scratch + "/win");
-             internals(app)._download_photos();
+             testing_support::named<QPushButton>(app, "photos")->click();
              done = int(QDir(scratch + "/win/fotos").entryList(QDir::Files).size());
          }},
     };

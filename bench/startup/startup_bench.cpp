@@ -41,8 +41,9 @@
 #include "shared/text_report.h"
 #include "window/app.h"
 #include "window/memory_tuning.h"
+#include "window/preview_view.h"
 #include "window_controls.h"
-#include "window_internals.h"
+#include "window_models.h"
 
 using bench::cpu_ms;
 using bench::median;
@@ -51,8 +52,9 @@ using bench::status_kb;
 namespace {
 
 using testing_support::DevServerProcess;
-using testing_support::internals;
+using testing_support::export_preview;
 using testing_support::named;
+using testing_support::signed_in_state;
 
 constexpr int kRuns = 3;
 constexpr const char* kPassword = "pw";
@@ -170,7 +172,7 @@ void phases(user_export::App& app) {
         start = std::chrono::steady_clock::now();
         return ms;
     };
-    const shared::ProjectMap projects = cloud::load_projects(*internals(app)._session);
+    const shared::ProjectMap projects = cloud::load_projects(*signed_in_state(app).session());
     const double load = lap();
     shared::ProjectMap one;
     one.insert_or_assign(projects.begin()->first, projects.begin()->second);
@@ -210,7 +212,7 @@ int window_run(const Shape& shape, int port) {
         QApplication::processEvents();
         sign_in.push_back(ms_since(start));
         if (named<QListWidget>(app, "projects")->count() != shape.projects ||
-            internals(app)._preview_text.size() < shape.points * 40) {
+            export_preview(app).text().size() < shape.points * 40) {
             std::fprintf(stderr, "startup_bench: sign-in did not show the account: %s %s\n",
                          qPrintable(named<QLabel>(app, "sign_in_message")->text()),
                          qPrintable(named<QLabel>(app, "status")->text()));

@@ -159,7 +159,7 @@ class BatchTest : public QObject {
         for (int row = 0; row < named<QListWidget>(*w->app, "projects")->count(); ++row) {
             named<QListWidget>(*w->app, "projects")->setCurrentRow(row);
             listed << named<QListWidget>(*w->app, "projects")->item(row)->text();
-            if (!internals(*w->app)._preview_built) continue;  // its export fails: the window saves nothing
+            if (!export_preview(*w->app).built()) continue;  // its export fails: the window saves nothing
             const QString scratch = QDir(folder).filePath(QStringLiteral(".gespeichert"));
             w->dialogs.answers.push_back(scratch);
             QTest::mouseClick(named<QPushButton>(*w->app, "save"), Qt::LeftButton);

@@ -149,9 +149,9 @@ std::string page(const std::vector<std::string>& documents) {
 }
 
 TEST(ListingTotals, DecodedRecordsOfAllPagesAreBounded) {
-    const std::string too_many_values = "Der Dokumentenspeicher liefert mehr als " +
-                                        std::to_string(cloud::kMaxDecodedValues) +
-                                        " Kontrollpunkte und Werte; die Liste wurde abgebrochen.";
+    // Named with the budget's whole bound: here ten.
+    const std::string too_many_values =
+        "Der Dokumentenspeicher liefert mehr als 10 Kontrollpunkte und Werte; die Liste wurde abgebrochen.";
     const std::string too_many_projects = "Der Dokumentenspeicher liefert mehr als " +
                                           std::to_string(cloud::kMaxListedProjects) +
                                           " Projekte; die Liste wurde abgebrochen.";

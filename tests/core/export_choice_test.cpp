@@ -64,6 +64,43 @@ TEST(ExportChoice, ATextOfNoDropDownNamesNoChoice) {
     }
 }
 
+// Each drop-down, by the kind of its values: a place names its value and back.
+template <class Value>
+void expect_places(const std::vector<Value>& in_order, const QStringList& labels) {
+    EXPECT_EQ(labels_of<Value>(), labels);
+    for (int i = 0; i < int(in_order.size()); ++i) {
+        EXPECT_EQ(value_at<Value>(i), in_order[std::size_t(i)]) << i;
+        EXPECT_EQ(index_of(in_order[std::size_t(i)]), i) << i;
+    }
+    // A place outside the drop-down gives its first value.
+    EXPECT_EQ(value_at<Value>(-1), in_order.front());
+    EXPECT_EQ(value_at<Value>(int(in_order.size())), in_order.front());
+}
+
+TEST(ExportChoice, EachPlaceOfADropDownNamesItsValue) {
+    expect_places<ExportFormat>({ExportFormat::text_report, ExportFormat::csv}, format_labels());
+    expect_places<ExportUnit>({ExportUnit::m, ExportUnit::cm, ExportUnit::mm}, unit_labels());
+    expect_places<IdFormat>({IdFormat::standard, IdFormat::reality_capture}, id_format_labels());
+    // The first place is what the window starts with.
+    const ExportChoice first{value_at<ExportFormat>(0), value_at<ExportUnit>(0), value_at<IdFormat>(0)};
+    EXPECT_EQ(first, ExportChoice{});
+}
+
+TEST(ExportChoice, OnlyTheRcIdFormatReadsTheMapping) {
+    const shared::RcMapping mapping = halle3_mapping();
+    EXPECT_EQ(applied_rc_mapping({ExportFormat::csv, ExportUnit::m, IdFormat::reality_capture}, mapping), &mapping);
+    EXPECT_EQ(applied_rc_mapping({ExportFormat::text_report, ExportUnit::m, IdFormat::standard}, mapping), nullptr);
+}
+
+TEST(ExportChoice, FileTypeAndExtensionFollowTheFormat) {
+    EXPECT_EQ(export_extension(ExportFormat::text_report), QStringLiteral(".txt"));
+    EXPECT_EQ(export_extension(ExportFormat::csv), QStringLiteral(".csv"));
+    EXPECT_EQ(export_file_type(ExportFormat::text_report).label, QStringLiteral("Textdateien"));
+    EXPECT_EQ(export_file_type(ExportFormat::text_report).pattern, QStringLiteral("*.txt"));
+    EXPECT_EQ(export_file_type(ExportFormat::csv).label, QStringLiteral("CSV-Dateien"));
+    EXPECT_EQ(export_file_type(ExportFormat::csv).pattern, QStringLiteral("*.csv"));
+}
+
 TEST(ExportChoice, ProposedFileNameFollowsTheChoice) {
     struct Case {
         const char* project;
@@ -75,11 +112,16 @@ TEST(ExportChoice, ProposedFileNameFollowsTheChoice) {
         {"Halle 3", {ExportFormat::text_report, ExportUnit::m, IdFormat::reality_capture}, "Halle_3_anna_rc.txt"},
         {"Halle 3", {ExportFormat::csv, ExportUnit::cm, IdFormat::standard}, "Halle_3_anna_cm.csv"},
         {"Brücke Süd 2", {ExportFormat::csv, ExportUnit::mm, IdFormat::reality_capture}, "Brücke_Süd_2_anna_mm_rc.csv"},
+        // Only blanks are replaced; two in a row give two "_", at the ends as well.
+        {" a  b ", {ExportFormat::text_report, ExportUnit::m, IdFormat::standard}, "_a__b__anna.txt"},
+        // "%1" in a name is a name's text, not a place for the next part.
+        {"%1 %2", {ExportFormat::csv, ExportUnit::m, IdFormat::standard}, "%1_%2_anna_m.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(proposed_export_name(QString::fromUtf8(c.project), QStringLiteral("anna"), c.choice),
-                  QString::fromUtf8(c.expected));
+        const QString proposed = proposed_export_name(QString::fromUtf8(c.project), QStringLiteral("anna"), c.choice);
+        EXPECT_EQ(proposed, QString::fromUtf8(c.expected));
+        EXPECT_TRUE(proposed.endsWith(export_extension(c.choice.format)));
     }
 }
 

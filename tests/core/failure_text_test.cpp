@@ -19,6 +19,7 @@ struct Case {
     std::shared_ptr<std::exception> error;
     QString sign_in;
     QString status;
+    bool status_is_failure = true;
 };
 
 // Each kind of failure, with what the sign-in card (and the batch) and a status line say.
@@ -38,7 +39,7 @@ std::vector<Case> cases() {
          QStringLiteral("Verbindungsfehler: Antwort zu groß"), QStringLiteral("Fehler: Antwort zu groß")},
         {"session expired", std::make_shared<cloud::SessionExpired>(),
          QStringLiteral("Verbindungsfehler: Sitzung abgelaufen – bitte neu anmelden."),
-         QStringLiteral("Sitzung abgelaufen – bitte neu anmelden.")},
+         QStringLiteral("Sitzung abgelaufen – bitte neu anmelden."), false},
         {"renewal failed", std::make_shared<cloud::RenewalFailed>("Zeitüberschreitung"),
          QStringLiteral("Verbindungsfehler: Der Anmeldedienst hat die Sitzung nicht verlängert: Zeitüberschreitung"),
          QStringLiteral("Fehler: Der Anmeldedienst hat die Sitzung nicht verlängert: Zeitüberschreitung")},
@@ -52,7 +53,15 @@ TEST(FailureText, EachKindWordedAsBothProgramsShowIt) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(sign_in_failure(*c.error), c.sign_in);
         EXPECT_EQ(status_failure(*c.error), c.status);
+        EXPECT_EQ(status_line(*c.error), (StatusLine{c.status, c.status_is_failure}));
     }
+}
+
+TEST(FailureText, OnePrefixForEveryFailure) {
+    EXPECT_EQ(failure_line(QStringLiteral("kaputt")), QStringLiteral("Fehler: kaputt"));
+    // The message is taken as it is, "%1" included.
+    EXPECT_EQ(failure_line(QStringLiteral("%1 und %2")), QStringLiteral("Fehler: %1 und %2"));
+    EXPECT_EQ(failure_line(QString()), QStringLiteral("Fehler: "));
 }
 
 TEST(FailureText, SignInWordingAroundTheCallersMessage) {

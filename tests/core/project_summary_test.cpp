@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,33 @@ TEST(ProjectSummary, PointCountAndDateOfTheLastSave) {
         record.updated = c.updated;
         EXPECT_EQ(saved_date_text(record), QString::fromUtf8(c.date)) << c.updated;
     }
+}
+
+TEST(ProjectSummary, InfoLineCountsPointsAndNamesTheDate) {
+    struct Case {
+        const char* what;
+        std::optional<shared::ProjectRecord> record;
+        const char* expected;
+    };
+    shared::ProjectRecord dated = project_of({point("1"), point("2")});
+    dated.updated = "2025-07-09T08:00:00Z";
+    shared::ProjectRecord short_time = project_of({});
+    short_time.updated = "gestern";
+    const std::vector<Case> cases = {
+        {"no record", std::nullopt, "0 Punkt(e)"},
+        {"no points, no time", project_of({}), "0 Punkt(e)"},
+        {"a time stamp's date", dated, "2 Punkt(e)\n2025-07-09"},
+        {"a time shorter than a date, whole", short_time, "0 Punkt(e)\ngestern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(project_info_text(c.record ? &*c.record : nullptr), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ProjectSummary, FilteredCountLine) {
+    EXPECT_EQ(filtered_count_text(0, 2000), QStringLiteral("0 von 2000 Projekt(e)"));
+    EXPECT_EQ(filtered_count_text(1, 1), QStringLiteral("1 von 1 Projekt(e)"));
 }
 
 }  // namespace

@@ -25,12 +25,15 @@
 #include "shared/rc_mapping.h"
 #include "window/app.h"
 #include "window/photo_decoding.h"
+#include "window/preview_view.h"
 #include "window_controls.h"
-#include "window_internals.h"
+#include "window_models.h"
 
 using namespace user_export;
-using testing_support::internals;
+using testing_support::chosen_project;
+using testing_support::export_preview;
 using testing_support::named;
+using testing_support::strip_photos;
 
 namespace {
 
@@ -122,7 +125,7 @@ class InstallTest : public QObject {
         const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
         named<QListWidget>(app, "projects")->setCurrentItem(found.first());
-        QCOMPARE(internals(app)._sel_proj.value_or(QString()), project);
+        QCOMPARE(chosen_project(app), project);
     }
 
 private Q_SLOTS:
@@ -302,7 +305,7 @@ private Q_SLOTS:
         QVERIFY2(preview.contains(QStringLiteral("Projekt    : Brücke Süd 2  [m]")), qPrintable(preview.left(600)));
         QVERIFY(preview.count('\n') > 36);
         QCOMPARE(named<QLabel>(*app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
-        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(4));
+        QCOMPARE(strip_photos(*app).size(), std::size_t(4));
         QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
     }
 
@@ -322,7 +325,7 @@ private Q_SLOTS:
 
         select(*app, QStringLiteral("Halle 3"));
         QCOMPARE(header(), QStringLiteral("ID;X[m];Y[m];Z[m];Lat;Lon;Alt[m];Fam"));
-        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(4));  // the tiny one among them
+        QCOMPARE(strip_photos(*app).size(), std::size_t(4));  // the tiny one among them
         choose(named<QComboBox>(*app, "id_format"), QStringLiteral("ID RealityCapture"));
         QVERIFY(named<user_export::PreviewView>(*app, "preview")
                     ->toPlainText()
@@ -341,7 +344,7 @@ private Q_SLOTS:
 
         select(*app, QStringLiteral("Werksgelände Gesamt"));
         QVERIFY(named<user_export::PreviewView>(*app, "preview")->toPlainText().count('\n') >= 4000);
-        QCOMPARE(internals(*app)._photo_data.size(), std::size_t(2));
+        QCOMPARE(strip_photos(*app).size(), std::size_t(2));
         QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).text));
 
         // Stored in feet: the export refuses with a message that names the unit.
@@ -386,7 +389,7 @@ private Q_SLOTS:
         QStringList saved;
         for (int row = 0; row < named<QListWidget>(*app, "projects")->count(); ++row) {
             named<QListWidget>(*app, "projects")->setCurrentRow(row);
-            if (!internals(*app)._preview_built) continue;
+            if (!export_preview(*app).built()) continue;
             const QString path = tmp_.filePath(QStringLiteral("fenster-%1.csv").arg(row));
             dialogs_.answers.push_back(path);
             QTest::mouseClick(named<QPushButton>(*app, "save"), Qt::LeftButton);

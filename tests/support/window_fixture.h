@@ -15,7 +15,7 @@
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window_controls.h"
-#include "window_internals.h"
+#include "window_models.h"
 
 namespace testing_support {
 

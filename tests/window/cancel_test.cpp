@@ -70,17 +70,17 @@ void cancel_during_wait(App& app, How how, bool* button_was_shown) {
 class CancelTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    QTemporaryDir dir;
+    std::unique_ptr<Backend> backend_;
+    QTemporaryDir dir_;
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100, 1));
-        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 100, 2));
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100, 1));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 100, 2));
     }
-    void cleanup() { backend.reset(); }
+    void cleanup() { backend_.reset(); }
 
     void each_wait_data() {
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
@@ -121,14 +121,14 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, how);
         QFETCH(QByteArray, fault);
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         json held_up = json::parse(fault.toStdString());
         held_up["path"] = stalled.toStdString();
         held_up["regex"] = true;
-        const QString target = dir.filePath(QStringLiteral("ziel-%1").arg(QTest::currentDataTag()));
+        const QString target = dir_.filePath(QStringLiteral("ziel-%1").arg(QTest::currentDataTag()));
         if (action != QLatin1String("sign-in")) sign_in(app, kUser, kPassword);
-        backend->server.add_fault(held_up);
+        backend_->server.add_fault(held_up);
         bool button_was_shown = false;
         cancel_during_wait(app, How(how), &button_was_shown);
 
@@ -137,7 +137,7 @@ private Q_SLOTS:
         if (action == QLatin1String("sign-in")) {
             sign_in(app, kUser, kPassword);
         } else if (action == QLatin1String("strip")) {
-            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
         } else {
             w->dialogs.answers.push_back(target);
             QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
@@ -152,15 +152,15 @@ private Q_SLOTS:
             QVERIFY2(!named<QFrame>(app, "main_screen")->isVisible(),
                      qPrintable(named<QLabel>(app, "status")->text() + " / " +
                                 named<QLabel>(app, "sign_in_message")->text() + " / " + QString::number(took)));
-            QVERIFY(internals(app)._session == nullptr);
+            QVERIFY(signed_in_state(app).session() == nullptr);
             QCOMPARE(named<QLabel>(app, "sign_in_message")->text(), QStringLiteral("Abgebrochen."));
         } else {
             QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("Abgebrochen."));
-            QVERIFY(internals(app)._session != nullptr);
+            QVERIFY(signed_in_state(app).session() != nullptr);
         }
         if (action == QLatin1String("strip")) {
-            QVERIFY(internals(app)._photo_data.empty());
-            QVERIFY(internals(app)._photo_imgs.isEmpty());
+            QVERIFY(strip_photos(app).empty());
+            QVERIFY(strip_thumbnails(app).isEmpty());
         }
         if (action == QLatin1String("download")) {
             // No error box, and no photo after the stalled one.
@@ -174,10 +174,10 @@ private Q_SLOTS:
         // The next action is not cancelled. (The test's own requests to the devserver go
         // through the program's transfers, which the request to cancel still stops.)
         cloud::clear_cancel();
-        backend->server.clear_faults();
+        backend_->server.clear_faults();
         if (How(how) != How::close && action != QLatin1String("sign-in")) {
-            internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(internals(app)._photo_data.size(), std::size_t{2});
+            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(strip_photos(app).size(), std::size_t{2});
         }
     }
 };

@@ -89,7 +89,7 @@ private Q_SLOTS:
             for (int row : {1, 2, 0}) {
                 named<QListWidget>(app, "projects")->setCurrentRow(row);
                 between_actions();
-                QCOMPARE(internals(app)._photo_data.size(), std::size_t(row == 0 ? 3 : 0));
+                QCOMPARE(strip_photos(app).size(), std::size_t(row == 0 ? 3 : 0));
                 for (int id = 0; id < named<QComboBox>(app, "id_format")->count(); ++id) {
                     choose(named<QComboBox>(app, "id_format"), id);
                     for (int fmt = 0; fmt < named<QComboBox>(app, "format")->count(); ++fmt) {
@@ -98,12 +98,12 @@ private Q_SLOTS:
                             choose(named<QComboBox>(app, "unit"), unit);
                     }
                 }
-                QVERIFY(internals(app)._preview_built);
+                QVERIFY(export_preview(app).built());
             }
 
             QTest::mouseClick(named<QPushButton>(app, "sign_out"), Qt::LeftButton);
             QVERIFY(named<QFrame>(app, "sign_in_card")->isVisible());
-            QVERIFY(internals(app)._photo_data.empty());
+            QVERIFY(strip_photos(app).empty());
             QVERIFY(w->dialogs.shown.isEmpty());
             between_actions();
 

@@ -2,7 +2,7 @@
 // that the window works again once the fault is gone, that files already on disk stay
 // as they were, and that no half-written file is left behind.
 //
-// The services sit behind a loopback gate, so that a connection can be refused also
+// The services sit behind a loopback gate_, so that a connection can be refused also
 // after a first one went through (the photos after their listing). Stalls stay below the
 // time-outs, except once on the strip's 10 s bound; a 30 s bound is not waited out.
 //
@@ -47,7 +47,7 @@ enum Fault {
     Json403,          // 403 with the services' JSON error
     WrongShape,       // a JSON reply of the wrong shape
     ItemWithoutName,  // a photo listing whose second item has no "name"
-    Truncated,        // the stored photo ends half-way
+    Truncated,        // the stored_ photo ends half-way
     NoRoom,           // the file system takes no more bytes (a file size limit)
     NotAFolder,       // the chosen path runs through a file
     ManyItems,        // a photo listing of 16 million items without a name (32 MiB)
@@ -192,47 +192,47 @@ bool keep_files() { return qEnvironmentVariableIsSet("USER_EXPORT_TEST_KEEP_FILE
 class FaultTableTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<LoopbackGate> gate;
-    std::unique_ptr<Window> w;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::map<std::string, std::string> stored;  // photo file -> bytes as stored
-    QString fotos;                              // the download's target folder
-    QString save_path;                          // an earlier export, to be saved over
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<LoopbackGate> gate_;
+    std::unique_ptr<Window> w_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::map<std::string, std::string> stored_;  // photo file -> bytes as stored_
+    QString fotos_;                              // the download's target folder
+    QString save_path_;                          // an earlier export, to be saved over
 
-    App& app() { return *w->app; }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(gate->port()); }
+    App& app() { return *w_->app; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(gate_->port()); }
 
     void put(const std::string& file, const std::string& bytes) {
-        stored[file] = bytes;
-        backend->put_photo(kUid, "Halle 3", file, bytes);
+        stored_[file] = bytes;
+        backend_->put_photo(kUid, "Halle 3", file, bytes);
     }
 
     void open_window_through_gate() {
-        w = std::make_unique<Window>();
+        w_ = std::make_unique<Window>();
         user_export::LoadedSettings settings;
-        cloud::CloudSettings s = backend->server.settings();
-        s.auth_endpoint = s.firestore_endpoint = s.storage_endpoint = gate->base_url();
+        cloud::CloudSettings s = backend_->server.settings();
+        s.auth_endpoint = s.firestore_endpoint = s.storage_endpoint = gate_->base_url();
         settings.settings = s;
-        w->app = std::make_unique<App>(user_export::Startup{{}, settings, true, &w->dialogs});
-        w->app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w->app.get()));
+        w_->app = std::make_unique<App>(user_export::Startup{{}, settings, true, &w_->dialogs});
+        w_->app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_->app.get()));
     }
 
     void sign_in_marked() { sign_in(app(), kUser, kMarkedPassword); }
 
     void press_download() {
-        w->dialogs.answers.push_back(QFileInfo(fotos).path());
+        w_->dialogs.answers.push_back(QFileInfo(fotos_).path());
         QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
     }
     void press_save(const QString& path) {
-        w->dialogs.answers.push_back(path);
+        w_->dialogs.answers.push_back(path);
         QTest::mouseClick(named<QPushButton>(app(), "save"), Qt::LeftButton);
     }
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : internals(app())._photo_data) names << p.file_name;
+        for (const auto& p : strip_photos(app())) names << p.file_name;
         return names;
     }
 
@@ -240,18 +240,18 @@ class FaultTableTest : public QObject {
     // action, "new" as the action should have written it, or "other".
     QStringList file_states() {
         QStringList out;
-        for (const QString& rel : tree(dir->path())) {
-            const QByteArray bytes = read_all(dir->filePath(rel));
+        for (const QString& rel : tree(dir_->path())) {
+            const QByteArray bytes = read_all(dir_->filePath(rel));
             const QString name = QFileInfo(rel).fileName();
             QString state = QStringLiteral("other");
             if ((rel == "ziel/fotos/b.jpg" && bytes == "alt-b") ||
                 (rel == "ziel/fotos/eigene.txt" && bytes == "bleibt") ||
                 (rel == "export/Halle_3_messtrupp2.txt" && bytes == "alter Bericht")) {
                 state = QStringLiteral("old");
-            } else if (rel.startsWith("ziel/fotos/") && stored.count(name.toStdString()) &&
-                       bytes == QByteArray::fromStdString(stored[name.toStdString()])) {
+            } else if (rel.startsWith("ziel/fotos/") && stored_.count(name.toStdString()) &&
+                       bytes == QByteArray::fromStdString(stored_[name.toStdString()])) {
                 state = QStringLiteral("new");
-            } else if (rel.startsWith("export/") && bytes == internals(app())._preview_text.toUtf8()) {
+            } else if (rel.startsWith("export/") && bytes == export_preview(app()).text().toUtf8()) {
                 state = QStringLiteral("new");
             }
             out << rel + "=" + state;
@@ -266,7 +266,7 @@ class FaultTableTest : public QObject {
         QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
         QCOMPARE(named<QListWidget>(app(), "projects")->count(), 2);
         if (kind == StripList || kind == StripPhoto) choose_row(app(), QStringLiteral("Leer"));
-        w->dialogs.clear();
+        w_->dialogs.clear();
     }
 
     void act(Kind kind, const QString& path) {
@@ -292,7 +292,7 @@ class FaultTableTest : public QObject {
 
     // The same action once more, without the fault: it must work as on a good day.
     void retry(Kind kind) {
-        w->dialogs.clear();
+        w_->dialogs.clear();
         switch (kind) {
             case SignIn:
             case ProjectList:
@@ -300,8 +300,9 @@ class FaultTableTest : public QObject {
                     QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
                 sign_in_marked();
                 QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
-                QVERIFY(internals(app())._session &&
-                        QString::fromStdString(internals(app())._session->current_id_token()).startsWith(kTokenMarker));
+                QVERIFY(signed_in_state(app()).session() &&
+                        QString::fromStdString(signed_in_state(app()).session()->current_id_token())
+                            .startsWith(kTokenMarker));
                 QCOMPARE(named<QLabel>(app(), "status")->text(),
                          QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
                 QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
@@ -317,21 +318,21 @@ class FaultTableTest : public QObject {
             case DownloadPhoto:
                 press_download();
                 QCOMPARE(named<QLabel>(app(), "status")->text(),
-                         "3 Foto(s) gespeichert in: " + QDir::toNativeSeparators(fotos));
+                         "3 Foto(s) gespeichert in: " + QDir::toNativeSeparators(fotos_));
                 QCOMPARE(file_states(),
                          (QStringList{"export/Halle_3_messtrupp2.txt=old", "ziel/fotos/a.jpg=new",
                                       "ziel/fotos/b.jpg=new", "ziel/fotos/c.jpg=new", "ziel/fotos/eigene.txt=old"}));
                 break;
             case Save:
-                press_save(save_path);
+                press_save(save_path_);
                 QCOMPARE(named<QLabel>(app(), "status")->text(), QStringLiteral("Gespeichert: Halle_3_messtrupp2.txt"));
                 QCOMPARE(file_states(), (QStringList{"export/Halle_3_messtrupp2.txt=new", "ziel/fotos/b.jpg=old",
                                                      "ziel/fotos/eigene.txt=old"}));
                 break;
         }
-        QCOMPARE(message_boxes(w->dialogs),
+        QCOMPARE(message_boxes(w_->dialogs),
                  kind == DownloadList || kind == DownloadPhoto
-                     ? "information|Fotos exportiert|3 Foto(s) für 'Halle 3':\n" + QDir::toNativeSeparators(fotos)
+                     ? "information|Fotos exportiert|3 Foto(s) für 'Halle 3':\n" + QDir::toNativeSeparators(fotos_)
                      : QString());
     }
 
@@ -339,23 +340,24 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(user_export::probe_image_decoding("fault_table_test")); }
 
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kMarkedPassword.toStdString(),
-                          json::array({halle3_doc(), project_doc("Leer", json::object())}));
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kMarkedPassword.toStdString(),
+                           json::array({halle3_doc(), project_doc("Leer", json::object())}));
         put("a.jpg", jpeg(400, 300, 1));
         put("b.jpg", jpeg(400, 300, 2));
         put("c.jpg", jpeg(400, 300, 3));
-        gate = std::make_unique<LoopbackGate>(backend->server.port());
+        gate_ = std::make_unique<LoopbackGate>(backend_->server.port());
         open_window_through_gate();
 
-        dir = std::make_unique<QTemporaryDir>();
-        dir->setAutoRemove(!keep_files());
-        fotos = dir->filePath(QStringLiteral("ziel/fotos"));
-        QVERIFY(QDir().mkpath(fotos));
-        QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("export"))));
-        save_path = dir->filePath(QStringLiteral("export/Halle_3_messtrupp2.txt"));
-        for (const auto& [path, bytes] :
-             {std::pair{fotos + "/b.jpg", "alt-b"}, {fotos + "/eigene.txt", "bleibt"}, {save_path, "alter Bericht"}}) {
+        dir_ = std::make_unique<QTemporaryDir>();
+        dir_->setAutoRemove(!keep_files());
+        fotos_ = dir_->filePath(QStringLiteral("ziel/fotos"));
+        QVERIFY(QDir().mkpath(fotos_));
+        QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("export"))));
+        save_path_ = dir_->filePath(QStringLiteral("export/Halle_3_messtrupp2.txt"));
+        for (const auto& [path, bytes] : {std::pair{fotos_ + "/b.jpg", "alt-b"},
+                                          {fotos_ + "/eigene.txt", "bleibt"},
+                                          {save_path_, "alter Bericht"}}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -363,16 +365,16 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        w.reset();
-        gate.reset();
+        w_.reset();
+        gate_.reset();
         if (keep_files()) {
-            // What the backend held, for the secrets check to search.
+            // What the backend_ held, for the secrets check to search.
             namespace fs = std::filesystem;
-            fs::copy(backend->server.data(), fs::path(dir->path().toStdString()) / "devserver-data",
+            fs::copy(backend_->server.data(), fs::path(dir_->path().toStdString()) / "devserver-data",
                      fs::copy_options::recursive);
         }
-        backend.reset();
-        dir.reset();
+        backend_.reset();
+        dir_.reset();
     }
 
     void faults_data() {
@@ -533,31 +535,31 @@ private Q_SLOTS:
         prepare(k);
         if (QTest::currentTestFailed()) return;
 
-        QString path = save_path;
-        const std::string b_jpg = stored["b.jpg"];
+        QString path = save_path_;
+        const std::string b_jpg = stored_["b.jpg"];
         const long resident_before = status_kib("VmRSS");
         reset_peak_memory();
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (f == Refused) {
-                gate->close_after(first_request(k) ? 0 : 1);
+                gate_->close_after(first_request(k) ? 0 : 1);
             } else if (f == Truncated) {
                 put("b.jpg", b_jpg.substr(0, b_jpg.size() / 2));
             } else if (f == NoRoom) {
                 limit = std::make_unique<FileSizeLimit>(64);
             } else if (f == NotAFolder) {
-                path = save_path + "/bericht.txt";
+                path = save_path_ + "/bericht.txt";
             } else {
-                backend->server.add_fault(server_fault(k, f));
+                backend_->server.add_fault(server_fault(k, f));
             }
             act(k, path);
         }
-        gate->open();
-        backend->server.clear_faults();
+        gate_->open();
+        backend_->server.clear_faults();
 
         const auto fill = [&](QString text) {
             return text.replace("{host}", host())
-                .replace("{folder}", QDir::toNativeSeparators(fotos))
+                .replace("{folder}", QDir::toNativeSeparators(fotos_))
                 .replace("{path}", QDir::toNativeSeparators(path));
         };
         QCOMPARE(seen(k), fill(shown));
@@ -574,12 +576,12 @@ private Q_SLOTS:
             QVERIFY2(named<QLabel>(app(), "status")->text().startsWith(QStringLiteral("Fehler: ")),
                      qPrintable(named<QLabel>(app(), "status")->text()));
         }
-        QCOMPARE(message_boxes(w->dialogs), fill(box));
+        QCOMPARE(message_boxes(w_->dialogs), fill(box));
         if (k == StripList || k == StripPhoto) {
             QCOMPARE(strip_names().join(' '), strip);
             // The viewer decodes each photo again; none of them may fail there.
-            for (int i = 0; i < int(internals(app())._photo_data.size()); ++i) {
-                internals(app())._open_photo_popup(i);
+            for (int i = 0; i < int(strip_photos(app()).size()); ++i) {
+                photo_strip(app())._open_photo_popup(i);
                 QWidget* viewer = QApplication::activeModalWidget();
                 QVERIFY(viewer);
                 viewer->close();
@@ -589,7 +591,7 @@ private Q_SLOTS:
         QCOMPARE(file_states(), files);
         QCOMPARE(named<QFrame>(app(), "main_screen")->isVisible(), signed_in);
         QCOMPARE(named<QFrame>(app(), "sign_in_card")->isVisible(), !signed_in);
-        QCOMPARE(bool(internals(app())._session), signed_in);
+        QCOMPARE(bool(signed_in_state(app()).session()), signed_in);
         if (!signed_in) {
             // The card keeps what was typed.
             QCOMPARE(named<QLineEdit>(app(), "user")->text(), QString::fromLatin1(kUser));

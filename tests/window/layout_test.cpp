@@ -15,9 +15,10 @@
 #include "window/app.h"
 #include "window/control_row.h"
 #include "window/photo_viewer.h"
+#include "window/preview_pane.h"
+#include "window/preview_view.h"
 #include "window/theme.h"
 #include "window_controls.h"
-#include "window_internals.h"
 
 using namespace user_export;
 using testing_support::named;
@@ -36,11 +37,11 @@ QLabel* label_with(QWidget* root, const QString& text) {
 class LayoutTest : public QObject {
     Q_OBJECT
 
-    testing_support::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs_;
 
     // The window with its main screen shown, as after a sign-in.
     std::unique_ptr<App> main_screen(QSize size) {
-        auto app = std::make_unique<App>(Startup{{{131, "36h11:01A"}}, LoadedSettings{}, true, &dialogs});
+        auto app = std::make_unique<App>(Startup{{{131, "36h11:01A"}}, LoadedSettings{}, true, &dialogs_});
         named<QFrame>(*app, "sign_in_card")->hide();
         named<QFrame>(*app, "main_screen")->show();
         app->resize(size);
@@ -187,6 +188,33 @@ private Q_SLOTS:
                      qPrintable(shown));
         }
         QCOMPARE(choice->currentText(), QStringLiteral("ID RealityCapture"));
+    }
+
+    // A second view of the project beside the text: then a button above the area for
+    // each, the text's first, switches between them; with the text alone there is none.
+    void preview_pane_holds_a_second_view() {
+        auto app = main_screen({1100, 740});
+        auto* text = named<PreviewView>(*app, "preview");
+        QVERIFY(app->findChildren<QPushButton*>(QStringLiteral("preview_switch")).isEmpty());
+        const int area = text->parentWidget()->height();
+
+        auto* plan = new QLabel(QStringLiteral("Lageplan"));
+        named<PreviewPane>(*app, "preview_pane")->add_view(QStringLiteral("Lageplan"), plan);
+        QCoreApplication::processEvents();
+        const QList<QPushButton*> switches = app->findChildren<QPushButton*>(QStringLiteral("preview_switch"));
+        QCOMPARE(switches.size(), 2);
+        QCOMPARE(switches[0]->text(), QStringLiteral("Text"));
+        QCOMPARE(switches[1]->text(), QStringLiteral("Lageplan"));
+        QVERIFY(switches[0]->isChecked() && !switches[1]->isChecked());
+        QVERIFY(text->isVisible() && !plan->isVisible());
+
+        QTest::mouseClick(switches[1], Qt::LeftButton);
+        QVERIFY(plan->isVisible() && !text->isVisible());
+        QVERIFY(!switches[0]->isChecked() && switches[1]->isChecked());
+        QTest::mouseClick(switches[0], Qt::LeftButton);
+        QVERIFY(text->isVisible() && !plan->isVisible());
+        // The buttons stand in the bar: the area keeps its height.
+        QCOMPARE(text->parentWidget()->height(), area);
     }
 
     void qt_texts_in_german() {

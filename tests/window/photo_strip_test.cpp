@@ -132,39 +132,39 @@ PhotoViewer* open_viewer() {
 class PhotoStripTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
     std::unique_ptr<Window> signed_in() {
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         return w;
     }
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
     }
     void cleanup() {
-        backend.reset();
+        backend_.reset();
         // The strip and the viewer keep Qt images only; every libvips image is gone.
         QCOMPARE(live_vips_images(), 0);
     }
 
     void undecodable_photos_are_left_out_but_counted() {
-        backend->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));
-        backend->put_photo(kUid, "Halle 3", "IMG_0002.jpg", "kein Bild");
-        backend->put_photo(kUid, "Halle 3", "IMG_0003.jpg", jpeg(300, 400, 3));
-        backend->put_photo(kUid, "Halle 3", "IMG_0004.jpg", jpeg(640, 480, 4).substr(0, 200));
-        backend->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0001_lange_bezeichnung.jpg", jpeg(400, 300, 1));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0002.jpg", "kein Bild");
+        backend_->put_photo(kUid, "Halle 3", "IMG_0003.jpg", jpeg(300, 400, 3));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0004.jpg", jpeg(640, 480, 4).substr(0, 200));
+        backend_->put_photo(kUid, "Halle 3", "IMG_0005.jpg", jpeg(500, 500, 5));
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("5 Foto(s)"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
-        QCOMPARE(internals(app)._photo_imgs.size(), 3);
-        QCOMPARE(internals(app)._photo_data[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
-        QCOMPARE(internals(app)._photo_data[1].file_name, QStringLiteral("IMG_0003.jpg"));
-        QCOMPARE(internals(app)._photo_data[2].file_name, QStringLiteral("IMG_0005.jpg"));
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
+        QCOMPARE(strip_thumbnails(app).size(), 3);
+        QCOMPARE(strip_photos(app)[0].file_name, QStringLiteral("IMG_0001_lange_bezeichnung.jpg"));
+        QCOMPARE(strip_photos(app)[1].file_name, QStringLiteral("IMG_0003.jpg"));
+        QCOMPARE(strip_photos(app)[2].file_name, QStringLiteral("IMG_0005.jpg"));
         QCOMPARE(captions(app).size(), 3);
 
         // Each cell opens its own photo, whole name in the title.
@@ -174,7 +174,7 @@ private Q_SLOTS:
             QTest::mouseClick(cells[i], Qt::LeftButton);
             PhotoViewer* viewer = open_viewer();
             QVERIFY(viewer);
-            QVERIFY(viewer->windowTitle().startsWith(internals(app)._photo_data[std::size_t(i)].file_name + " — "));
+            QVERIFY(viewer->windowTitle().startsWith(strip_photos(app)[std::size_t(i)].file_name + " — "));
             QVERIFY(viewer->isModal());
             viewer->close();
             QCoreApplication::processEvents();
@@ -196,9 +196,9 @@ private Q_SLOTS:
             {QString(60, QLatin1Char('x')), true},
         };
         for (int i = 0; i < cases.size(); ++i) {
-            backend->put_photo(kUid, "Halle 3",
-                               QStringLiteral("%1_").arg(i).toStdString() + cases[i].name.toStdString(),
-                               jpeg(64, 48, unsigned(i + 1)));
+            backend_->put_photo(kUid, "Halle 3",
+                                QStringLiteral("%1_").arg(i).toStdString() + cases[i].name.toStdString(),
+                                jpeg(64, 48, unsigned(i + 1)));
         }
         auto w = signed_in();
         App& app = *w->app;
@@ -215,7 +215,7 @@ private Q_SLOTS:
         }
 
         // The viewer of a small photo is narrow: its caption is cut the same way.
-        internals(app)._open_photo_popup(1);
+        photo_strip(app)._open_photo_popup(1);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         auto* caption = viewer->findChild<QLabel*>(QStringLiteral("caption"));
@@ -228,19 +228,19 @@ private Q_SLOTS:
     }
 
     void sizes_in_strip_and_viewer() {
-        backend->put_photo(kUid, "Halle 3", "breit.jpg", jpeg(1800, 900, 7));
-        backend->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
+        backend_->put_photo(kUid, "Halle 3", "breit.jpg", jpeg(1800, 900, 7));
+        backend_->put_photo(kUid, "Halle 3", "klein.jpg", jpeg(100, 50, 8));
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 2);
-        QCOMPARE(internals(app)._photo_imgs[0].size(), QSize(130, 65));
-        QCOMPARE(internals(app)._photo_imgs[1].size(), QSize(100, 50));  // never enlarged
+        QCOMPARE(strip_thumbnails(app).size(), 2);
+        QCOMPARE(strip_thumbnails(app)[0].size(), QSize(130, 65));
+        QCOMPARE(strip_thumbnails(app)[1].size(), QSize(100, 50));  // never enlarged
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(900, 450));
+        QCOMPARE(viewer->photo().size(), QSize(900, 450));
         // Wide enough for the photo and its margins, high enough for the caption and button too.
         QCOMPARE(viewer->width(), 924);
         QVERIFY(viewer->height() > 510);
@@ -249,9 +249,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!open_viewer());
 
-        internals(app)._open_photo_popup(1);
+        photo_strip(app)._open_photo_popup(1);
         viewer = open_viewer();
-        QCOMPARE(viewer->_photo.size(), QSize(100, 50));
+        QCOMPARE(viewer->photo().size(), QSize(100, 50));
         QVERIFY(viewer->width() >= 124 && viewer->height() > 110);
         // So does its button.
         QPushButton* close_button = viewer->findChild<QPushButton*>();
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(!open_viewer());
 
         // An index past the photos does nothing.
-        internals(app)._open_photo_popup(2);
+        photo_strip(app)._open_photo_popup(2);
         QVERIFY(!open_viewer());
     }
 
@@ -288,9 +288,9 @@ private Q_SLOTS:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         photo.save(&buffer, "PNG");
-        backend->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
+        backend_->put_photo(kUid, "Halle 3", "rand.png", png.toStdString());
         auto w = signed_in();
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         // The strip's caption in its 7-point font.
         const QList<QLabel*> captions = named<QWidget>(*w->app, "photo_inner")->findChildren<QLabel*>();
         const auto caption = std::find_if(captions.begin(), captions.end(),
@@ -298,14 +298,14 @@ private Q_SLOTS:
         QVERIFY(caption != captions.end());
         QVERIFY(qAbs(QFontInfo((*caption)->font()).pointSizeF() - 7.0) < 0.5);
 
-        internals(*w->app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(*w->app)._open_photo_popup(0);
+        photo_strip(*w->app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(*w->app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
         QTest::qWait(50);
         auto* picture = viewer->findChild<QWidget*>(QStringLiteral("picture"));
         QVERIFY(picture);
-        QCOMPARE(viewer->_photo.size(), shown);
+        QCOMPARE(viewer->photo().size(), shown);
         const QImage seen = picture->grab().toImage();
         int red_rows = 0, blue_rows = 0, photo_rows = 0;
         for (int y = 0; y < seen.height(); ++y) {
@@ -342,12 +342,12 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QString, project);
         QFETCH(QString, count);
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        cloud::CloudSettings settings = backend->server.settings();
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        cloud::CloudSettings settings = backend_->server.settings();
         if (failure == "refused") {
             settings.storage_endpoint = "http://127.0.0.1:" + std::to_string(closed_port());
         } else if (failure == "503") {
-            backend->server.add_fault({{"path", "/v0/b/"}, {"status", 503}, {"not_json", true}});
+            backend_->server.add_fault({{"path", "/v0/b/"}, {"status", 503}, {"not_json", true}});
         }
         auto w = open_window(settings);
         App& app = *w->app;
@@ -355,7 +355,7 @@ private Q_SLOTS:
         named<QListWidget>(app, "projects")->setCurrentRow(project == "Leer" ? 1 : 0);
         QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), project);
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), count);
-        QVERIFY(internals(app)._photo_data.empty());
+        QVERIFY(strip_photos(app).empty());
         QVERIFY(thumbnails(app).isEmpty());
         if (failure.isEmpty()) {
             QCOMPARE(named<QLabel>(app, "status")->text(),
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QString reason;
         try {
             auto same_token = testing_support::fixed_token_session(settings, kUid,
-                                                                   internals(app)._session->current_id_token());
+                                                                   signed_in_state(app).session()->current_id_token());
             cloud::list_scan_photos(same_token, "Halle 3", cloud::PhotoListingUse::strip, cloud::kPhotoTimeoutSeconds);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(e.what());
@@ -380,46 +380,46 @@ private Q_SLOTS:
         // minutes and gigabytes.
         QFile claim(QStringLiteral(SOURCE_DIR "/fuzz/corpus/photo_decoding/header_claims_20000x20000.png"));
         QVERIFY(claim.open(QIODevice::ReadOnly));
-        backend->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
-        backend->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
+        backend_->put_photo(kUid, "Halle 3", "riesig.png", claim.readAll().toStdString());
+        backend_->put_photo(kUid, "Halle 3", "normal.jpg", jpeg(300, 200));
         auto w = signed_in();
         QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
-        QCOMPARE(internals(*w->app)._photo_data[0].file_name, QStringLiteral("normal.jpg"));
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app)[0].file_name, QStringLiteral("normal.jpg"));
     }
 
     void originals_beyond_the_budget_are_fetched_again() {
         const std::string a = jpeg(300, 200, 1), b = jpeg(300, 200, 2), c = jpeg(400, 100, 3);
-        backend->put_photo(kUid, "Halle 3", "a.jpg", a);
-        backend->put_photo(kUid, "Halle 3", "b.jpg", b);
-        backend->put_photo(kUid, "Halle 3", "c.jpg", c);
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", a);
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", b);
+        backend_->put_photo(kUid, "Halle 3", "c.jpg", c);
         auto w = signed_in();
         App& app = *w->app;
-        internals(app)._strip_budget_bytes = a.size() + b.size();
-        internals(app)._load_proj_photos(QStringLiteral("Halle 3"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
-        QCOMPARE(internals(app)._photo_data[0].bytes, a);
-        QCOMPARE(internals(app)._photo_data[1].bytes, b);
-        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // beyond the budget
+        strip_model(app).set_budget_bytes(a.size() + b.size());
+        photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
+        QCOMPARE(strip_photos(app)[0].bytes, a);
+        QCOMPARE(strip_photos(app)[1].bytes, b);
+        QVERIFY(strip_photos(app)[2].bytes.empty());  // beyond the budget
         QCOMPARE(thumbnails(app).size(), 3);
 
-        backend->server.clear_requests();
-        internals(app)._open_photo_popup(2);
+        backend_->server.clear_requests();
+        photo_strip(app)._open_photo_popup(2);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(400, 100));  // c.jpg, never enlarged
+        QCOMPARE(viewer->photo().size(), QSize(400, 100));  // c.jpg, never enlarged
         viewer->close();
         QCoreApplication::processEvents();
-        internals(app)._open_photo_popup(0);  // kept: no request
+        photo_strip(app)._open_photo_popup(0);  // kept: no request
         viewer = open_viewer();
         QVERIFY(viewer);
         viewer->close();
         QCoreApplication::processEvents();
         int fetched = 0;
-        for (const json& r : backend->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
+        for (const json& r : backend_->server.requests()) fetched += r["path"].get<std::string>().ends_with("c.jpg");
         QCOMPARE(fetched, 1);
-        QCOMPARE(backend->server.requests().size(), std::size_t{1});
-        QVERIFY(internals(app)._photo_data[2].bytes.empty());  // still not kept
+        QCOMPARE(backend_->server.requests().size(), std::size_t{1});
+        QVERIFY(strip_photos(app)[2].bytes.empty());  // still not kept
     }
 
     void a_progressive_photo_above_the_bound_is_named() {
@@ -431,12 +431,12 @@ private Q_SLOTS:
         QVERIFY(frame != std::string::npos);
         for (std::size_t at : {frame + 5, frame + 7}) photo.replace(at, 2, "\x4E\x20");  // height, width
 
-        backend->put_photo(kUid, "Halle 3", "a_normal.jpg", jpeg(300, 200));
-        backend->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "a_normal.jpg", jpeg(300, 200));
+        backend_->put_photo(kUid, "Halle 3", "b_progressiv.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("2 Foto(s)"));
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(app).size(), std::size_t{1});
         QCOMPARE(thumbnails(app).size(), 2);
         QStringList captions;
         for (QLabel* l : named<QWidget>(app, "photo_inner")->findChildren<QLabel*>()) {
@@ -468,17 +468,17 @@ private Q_SLOTS:
         QFETCH(QSize, shown);
         const std::string photo = plain_photo(size, format);
         QVERIFY(!photo.empty());
-        backend->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "schmal.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 1);
-        QCOMPARE(internals(app)._photo_imgs[0].size(), thumb);
+        QCOMPARE(strip_thumbnails(app).size(), 1);
+        QCOMPARE(strip_thumbnails(app)[0].size(), thumb);
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), shown);
+        QCOMPARE(viewer->photo().size(), shown);
         viewer->close();
         QCoreApplication::processEvents();
 
@@ -508,22 +508,22 @@ private Q_SLOTS:
         g_free(buffer);
         for (VipsImage* image : {dark, light, black, both}) g_object_unref(image);
 
-        backend->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
+        backend_->put_photo(kUid, "Halle 3", "riesig.jpg", photo);
         auto w = signed_in();
         App& app = *w->app;
-        QCOMPARE(internals(app)._photo_imgs.size(), 1);
-        const QImage thumb = internals(app)._photo_imgs[0].toImage();
+        QCOMPARE(strip_thumbnails(app).size(), 1);
+        const QImage thumb = strip_thumbnails(app)[0];
         QCOMPARE(thumb.width(), 130);
         QVERIFY(std::abs(thumb.height() - 87) <= 1);
         QVERIFY(qGray(thumb.pixel(10, 40)) < 40);
         QVERIFY(qGray(thumb.pixel(120, 40)) > 190);
 
-        internals(app)._viewer_area = QRect(0, 0, 1920, 1080);  // room for the whole 900 × 700
-        internals(app)._open_photo_popup(0);
+        photo_strip(app).set_viewer_area(QRect(0, 0, 1920, 1080));  // room for the whole 900 × 700
+        photo_strip(app)._open_photo_popup(0);
         PhotoViewer* viewer = open_viewer();
         QVERIFY(viewer);
-        QCOMPARE(viewer->_photo.size(), QSize(900, 600));
-        const QImage shown = viewer->_photo.toImage();
+        QCOMPARE(viewer->photo().size(), QSize(900, 600));
+        const QImage shown = viewer->photo().toImage();
         QVERIFY(qGray(shown.pixel(50, 300)) < 40);
         QVERIFY(qGray(shown.pixel(850, 300)) > 190);
         viewer->close();
@@ -535,36 +535,36 @@ private Q_SLOTS:
         // once crashed while being freed there, so it stays off.
         QVERIFY(!vips_vector_isenabled());
         for (int i = 0; i < 8; ++i) {
-            backend->put_photo(kUid, "Halle 3", std::to_string(i) + ".jpg", jpeg(400 + 40 * i, 200, unsigned(i) + 1));
+            backend_->put_photo(kUid, "Halle 3", std::to_string(i) + ".jpg", jpeg(400 + 40 * i, 200, unsigned(i) + 1));
         }
         auto w = signed_in();
         for (int load = 0; load < 25; ++load) {
-            internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
-            QCOMPARE(internals(*w->app)._photo_imgs.size(), 8);
-            for (int i = 0; i < 8; ++i) QCOMPARE(internals(*w->app)._photo_imgs[i].width(), 130);
-            QCOMPARE(internals(*w->app)._photo_imgs[0].height(), 65);  // 400 × 200
-            QCOMPARE(internals(*w->app)._photo_imgs[7].height(), 38);  // 680 × 200
+            photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+            QCOMPARE(strip_thumbnails(*w->app).size(), 8);
+            for (int i = 0; i < 8; ++i) QCOMPARE(strip_thumbnails(*w->app)[i].width(), 130);
+            QCOMPARE(strip_thumbnails(*w->app)[0].height(), 65);  // 400 × 200
+            QCOMPARE(strip_thumbnails(*w->app)[7].height(), 38);  // 680 × 200
         }
     }
 
     void strip_load_shows_loading_first() {
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
-        internals(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+        photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
         QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 
     void without_image_decoding() {
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = std::make_unique<Window>();
         user_export::LoadedSettings settings;
-        settings.settings = backend->server.settings();
+        settings.settings = backend_->server.settings();
         w->app = std::make_unique<App>(user_export::Startup{{}, settings, false, &w->dialogs});
         w->app->show();
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "photo_count")->text(), QStringLiteral("(libvips nicht verfügbar)"));
-        QVERIFY(internals(*w->app)._photo_data.empty());
+        QVERIFY(strip_photos(*w->app).empty());
     }
 };
 

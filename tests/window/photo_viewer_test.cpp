@@ -49,13 +49,13 @@ bool near(double a, double b) { return std::abs(a - b) < 0.75; }
 class PhotoViewerTest : public QObject {
     Q_OBJECT
 
-    std::vector<std::string> files;
+    std::vector<std::string> files_;
     std::unique_ptr<PhotoViewer, void (*)(PhotoViewer*)> viewer{nullptr, [](PhotoViewer* v) { delete v; }};
 
     PhotoViewer* open(int index, const QRect& area = kWide) {
         std::vector<ViewerPhoto> photos;
         const QStringList names = {"nord.jpg", "mitte.jpg", "sued.jpg"};
-        for (std::size_t i = 0; i < files.size(); ++i) photos.push_back({files[i], names[int(i)]});
+        for (std::size_t i = 0; i < files_.size(); ++i) photos.push_back({files_[i], names[int(i)]});
         viewer.reset(new PhotoViewer(nullptr, std::move(photos), index, area));
         viewer->setAttribute(Qt::WA_DeleteOnClose, false);
         viewer->show();
@@ -66,8 +66,8 @@ class PhotoViewerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(user_export::probe_image_decoding("photo_viewer_test"));
-        files = {photo_maker::make_jpeg(1600, 1200, 1, 85), photo_maker::make_jpeg(800, 600, 2, 85),
-                 photo_maker::make_jpeg(3000, 1000, 3, 85)};
+        files_ = {photo_maker::make_jpeg(1600, 1200, 1, 85), photo_maker::make_jpeg(800, 600, 2, 85),
+                  photo_maker::make_jpeg(3000, 1000, 3, 85)};
     }
     void cleanup() { viewer.reset(); }
 
@@ -246,10 +246,10 @@ private Q_SLOTS:
                                                        .arg(framed.height())
                                                        .arg(free.width())
                                                        .arg(free.height())));
-        QVERIFY(v->_photo.width() <= 900 && v->_photo.height() <= 700);
+        QVERIFY(v->photo().width() <= 900 && v->photo().height() <= 700);
         // The whole fitted photo is in view, nothing cut off.
         QCOMPARE(v->zoom_view()->visible_region(), QRectF(0, 0, 3000, 1000));
-        QVERIFY(v->zoom_view()->width() >= v->_photo.width() - 1);
+        QVERIFY(v->zoom_view()->width() >= v->photo().width() - 1);
     }
 };
 

@@ -110,14 +110,14 @@ user_export::PhotoViewer* open_viewer() {
 class PlainTextTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    int watch_fd = -1;
+    QTemporaryDir dir_;
+    int watch_fd_ = -1;
 
     // How often the probe image was opened since the last call.
     int probe_opens() {
         int opens = 0;
         alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(watch_fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n; (n = read(watch_fd_, buffer, sizeof buffer)) > 0;) {
             for (char* p = buffer; p < buffer + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
                 opens += (event->mask & IN_OPEN) != 0;
@@ -129,19 +129,19 @@ class PlainTextTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(dir.isValid());
+        QVERIFY(dir_.isValid());
         // Markup names its image relative to the working folder: photo names hold no "/".
-        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir::setCurrent(dir_.path()));
         QImage probe(4, 4, QImage::Format_RGB32);
         probe.fill(Qt::red);
         QVERIFY(probe.save(QStringLiteral("p.png")));
-        watch_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        QVERIFY(watch_fd >= 0);
-        QVERIFY(inotify_add_watch(watch_fd, "p.png", IN_OPEN) >= 0);
+        watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch_fd_ >= 0);
+        QVERIFY(inotify_add_watch(watch_fd_, "p.png", IN_OPEN) >= 0);
         probe_opens();
     }
     void cleanupTestCase() {
-        if (watch_fd >= 0) close(watch_fd);
+        if (watch_fd_ >= 0) close(watch_fd_);
     }
 
     void outside_text_stays_text_data() {
@@ -217,7 +217,7 @@ private Q_SLOTS:
             sign_in(app, kUser, kPassword);
             QCOMPARE(named<QListWidget>(app, "projects")->count(), 2);
         }
-        const QString target = dir.filePath(QStringLiteral("ziel"));
+        const QString target = dir_.filePath(QStringLiteral("ziel"));
         QDir(target).removeRecursively();
         QVERIFY(QDir().mkpath(target));
         const auto download = [&] {
@@ -244,7 +244,7 @@ private Q_SLOTS:
                 break;
             case SaveErrorBox: {
                 // A folder that does not exist, named with the markup.
-                boxes.answers.push_back(dir.filePath(markup + QStringLiteral("/bericht.txt")));
+                boxes.answers.push_back(dir_.filePath(markup + QStringLiteral("/bericht.txt")));
                 QTest::mouseClick(named<QPushButton>(app, "save"), Qt::LeftButton);
                 seen = boxes.boxes.value(QStringLiteral("Fehler beim Speichern"));
                 expected = markup;
@@ -258,8 +258,8 @@ private Q_SLOTS:
                 break;
             case ViewerTitle:
             case ViewerCaption: {
-                QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
-                internals(app)._open_photo_popup(0);
+                QCOMPARE(strip_photos(app).size(), std::size_t{1});
+                photo_strip(app)._open_photo_popup(0);
                 user_export::PhotoViewer* viewer = open_viewer();
                 QVERIFY(viewer);
                 if (place == ViewerTitle) {

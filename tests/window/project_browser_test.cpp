@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -38,37 +39,37 @@ int requests_to(const json& log, const std::string& path_prefix) {
 class ProjectBrowserTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
 private Q_SLOTS:
-    void init() { backend = std::make_unique<Backend>(); }
-    void cleanup() { backend.reset(); }
+    void init() { backend_ = std::make_unique<Backend>(); }
+    void cleanup() { backend_.reset(); }
 
     void names_sorted_by_code_point_and_first_selected() {
         json docs = json::array();
         for (const char* name : {"beta", "Zürich", "alpha", "Alpha", "Äpfel"}) {
             docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QStringList listed;
         for (int i = 0; i < named<QListWidget>(*w->app, "projects")->count(); ++i)
             listed << named<QListWidget>(*w->app, "projects")->item(i)->text();
         QCOMPARE(listed, (QStringList{"Alpha", "Zürich", "alpha", "beta", "Äpfel"}));
         QCOMPARE(named<QListWidget>(*w->app, "projects")->selectedItems().size(), 1);
-        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Alpha"));
+        QCOMPARE(chosen_project(*w->app), QStringLiteral("Alpha"));
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("5 Projekt(e)  ·  5 Kontrollpunkt(e) geladen."));
     }
 
     void project_info() {
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
-                                       project_doc("ohne Zeit", json::object()),
-                                       project_doc("kurz", {{"updated", fs_text("gestern")}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("leer", {{"updated", fs_text("2025-07-09T08:00:00Z")}}),
+                                        project_doc("ohne Zeit", json::object()),
+                                        project_doc("kurz", {{"updated", fs_text("gestern")}})}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         // Sorted: Halle 3, kurz, leer, ohne Zeit.
         const QStringList expected = {"2 Punkt(e)\n2025-03-01", "0 Punkt(e)\ngestern", "0 Punkt(e)\n2025-07-09",
@@ -127,8 +128,8 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, info);
         QFETCH(QString, line);
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        auto w = open_window(*backend_, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         choose(named<QComboBox>(*w->app, "format"), format);
         choose(named<QComboBox>(*w->app, "unit"), unit);
@@ -143,24 +144,24 @@ private Q_SLOTS:
     }
 
     void drop_downs_rebuild_only_the_preview() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend_, halle3_mapping());
         sign_in(*w->app, kUser, kPassword);
         named<QLabel>(*w->app, "status")->setText(QStringLiteral("unverändert"));
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("mm"));
         choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
         choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID RealityCapture"));
-        QCOMPARE(backend->server.requests().size(), std::size_t{0});
+        QCOMPARE(backend_->server.requests().size(), std::size_t{0});
         QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("unverändert"));
-        QCOMPARE(internals(*w->app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(*w->app).size(), std::size_t{1});
         QCOMPARE(named<QLabel>(*w->app, "preview_info")->text(), QStringLiteral("CSV  ·  Einheit: mm  ·  ID: RC"));
 
         // A new selection, also of the same project, reloads the photo strip.
         select_row(*w->app, -1);
         select_row(*w->app, 0);
-        QCOMPARE(requests_to(backend->server.requests(), "/v0/b/"), 2);  // listing and one photo
+        QCOMPARE(requests_to(backend_->server.requests(), "/v0/b/"), 2);  // listing and one photo
     }
 
     void keyboard_moves_through_the_projects() {
@@ -168,11 +169,11 @@ private Q_SLOTS:
         for (const char* name : {"A", "B", "C", "D"}) {
             docs.push_back(project_doc(name, {{"rows", fs_array(json::array({fs_map({{"id", fs_int(1)}})}))}}));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("A"));
+        QCOMPARE(chosen_project(app), QStringLiteral("A"));
 
         // Tab from the control bar backwards, or a click, gives the list the focus.
         named<QComboBox>(app, "format")->setFocus(Qt::OtherFocusReason);
@@ -189,7 +190,7 @@ private Q_SLOTS:
             {Qt::Key_Down, "B"}, {Qt::Key_Down, "C"}, {Qt::Key_End, "D"}, {Qt::Key_Up, "C"}, {Qt::Key_Home, "A"}};
         for (const auto& [key, project] : steps) {
             QTest::keyClick(named<QListWidget>(app, "projects"), key);
-            QCOMPARE(*internals(app)._sel_proj, project);
+            QCOMPARE(chosen_project(app), project);
             QVERIFY(named<user_export::PreviewView>(app, "preview")
                         ->toPlainText()
                         .contains("Projekt    : " + project + "  [m]"));
@@ -197,23 +198,23 @@ private Q_SLOTS:
     }
 
     void selection_of_nothing_changes_nothing() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Zweig", json::object())}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         const QString preview = named<user_export::PreviewView>(*w->app, "preview")->toPlainText();
         named<QListWidget>(*w->app, "projects")->clearSelection();
-        QCOMPARE(*internals(*w->app)._sel_proj, QStringLiteral("Halle 3"));
+        QCOMPARE(chosen_project(*w->app), QStringLiteral("Halle 3"));
         QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(), preview);
     }
 
     void user_without_projects() {
-        backend->add_user(kUser, kUid, kPassword, json::array());
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array());
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("0 Projekt(e)  ·  0 Kontrollpunkt(e) geladen."));
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
-        QVERIFY(!internals(*w->app)._sel_proj);
+        QVERIFY(!project_browser(*w->app).selected());
         choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("cm"));
         QCOMPARE(named<user_export::PreviewView>(*w->app, "preview")->toPlainText(),
                  QStringLiteral("(kein Projekt ausgewählt)"));
@@ -221,9 +222,9 @@ private Q_SLOTS:
     }
 
     void failing_load_is_reported() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->server.add_fault({{"path", "/v1/projects/"}, {"status", 500}, {"not_json", true}});
+        auto w = open_window(*backend_);
         sign_in(*w->app, kUser, kPassword);
         QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
         QVERIFY(named<QLabel>(*w->app, "status")->text().startsWith(QStringLiteral("Fehler: HTTP-Fehler 500")));
@@ -232,13 +233,13 @@ private Q_SLOTS:
         QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Fehler"));
         QCOMPARE(QStringLiteral("Fehler: ") + w->dialogs.shown[0].text, named<QLabel>(*w->app, "status")->text());
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 0);
-        QVERIFY(internals(*w->app)._projects.empty());
+        QVERIFY(project_browser(*w->app).projects().empty());
     }
 
     // A 404 of the listing means no such cloud project: named, not taken for no projects.
     void wrong_project_id_is_named() {
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        cloud::CloudSettings settings = backend->server.settings();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        cloud::CloudSettings settings = backend_->server.settings();
         settings.PROJECT_ID = "demo-projekt";
         auto w = open_window(settings);
         sign_in(*w->app, kUser, kPassword);
@@ -254,15 +255,15 @@ private Q_SLOTS:
 
     void failing_export_clears_the_preview() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QVERIFY(internals(app)._preview_built);
+        QVERIFY(export_preview(app).built());
         select_row(app, 1);
-        QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Zoll"));
+        QCOMPARE(chosen_project(app), QStringLiteral("Zoll"));
         QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
         QCOMPARE(named<QLabel>(app, "preview_info")->text(), QString());
         QVERIFY2(named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")) &&
@@ -279,7 +280,7 @@ private Q_SLOTS:
 
         // Back on a good project everything works again, and the old error is gone.
         select_row(app, 0);
-        QVERIFY(internals(app)._preview_built);
+        QVERIFY(export_preview(app).built());
         QCOMPARE(named<QLabel>(app, "preview_info")->text(), QStringLiteral("TXT  ·  Einheit: m  ·  ID: Std"));
         QVERIFY2(!named<QLabel>(app, "status")->text().startsWith(QStringLiteral("Fehler: ")),
                  qPrintable(named<QLabel>(app, "status")->text()));
@@ -293,8 +294,8 @@ private Q_SLOTS:
             std::snprintf(name, sizeof name, "Projekt-%04d", i);
             docs.push_back(project_doc(name, json::object()));
         }
-        backend->add_user(kUser, kUid, kPassword, docs);
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword, docs);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         const QString loaded = named<QLabel>(app, "status")->text();
@@ -323,7 +324,7 @@ private Q_SLOTS:
             {QStringLiteral("t-0042"), 1, QStringLiteral("Projekt-0042")},
             {QStringLiteral("Halle"), 0, QString()},
         };
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         for (const Case& c : cases) {
             named<QLineEdit>(app, "project_filter")->clear();
             QTest::keyClicks(named<QLineEdit>(app, "project_filter"), c.typed);
@@ -332,11 +333,11 @@ private Q_SLOTS:
             QCOMPARE(names.value(0), c.first);
             QCOMPARE(named<QLabel>(app, "status")->text(), QStringLiteral("%1 von 2000 Projekt(e)").arg(c.shown));
             // Typing changes neither the selection nor the preview, and loads nothing.
-            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Projekt-0042"));
+            QCOMPARE(chosen_project(app), QStringLiteral("Projekt-0042"));
             QCOMPARE(named<QListWidget>(app, "projects")->currentRow(), 42);
             QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
         }
-        QVERIFY(backend->server.requests().empty());
+        QVERIFY(backend_->server.requests().empty());
 
         // Escape empties the field: all projects again, and the count as loaded.
         QTest::keyClick(named<QLineEdit>(app, "project_filter"), Qt::Key_Escape);
@@ -352,18 +353,51 @@ private Q_SLOTS:
         QVERIFY(named<QLineEdit>(app, "project_filter")->hasFocus());
     }
 
+    // Projects that come later, as the pages of a listing would, take their places in the
+    // list and in the filter; the chosen one stays chosen, and nothing is loaded or built
+    // again for them.
+    void later_projects_take_their_places() {
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Nord", json::object())}));
+        auto w = open_window(*backend_);
+        App& app = *w->app;
+        sign_in(app, kUser, kPassword);
+        select_row(app, 1);
+        QTest::keyClicks(named<QLineEdit>(app, "project_filter"), QStringLiteral("h"));
+        const QString preview = named<user_export::PreviewView>(app, "preview")->toPlainText();
+        backend_->server.clear_requests();
+
+        shared::ProjectMap more;
+        for (const char* name : {"Zeche", "Aachen", "Mitte"}) more.insert_or_assign(name, shared::ProjectRecord{});
+        project_browser(app).add_projects(more);
+
+        auto* list = named<QListWidget>(app, "projects");
+        QStringList listed, shown;
+        for (int row = 0; row < list->count(); ++row) {
+            listed << list->item(row)->text();
+            if (!list->item(row)->isHidden()) shown << list->item(row)->text();
+        }
+        QCOMPARE(listed, (QStringList{"Aachen", "Halle 3", "Mitte", "Nord", "Zeche"}));
+        QCOMPARE(shown, (QStringList{"Aachen", "Halle 3", "Zeche"}));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Nord"));
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Nord"));
+        QCOMPARE(chosen_project(app), QStringLiteral("Nord"));
+        QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), preview);
+        QVERIFY(backend_->server.requests().empty());
+    }
+
     // Nothing of the project selected before stands behind the box about the new one.
     void export_error_box_over_an_empty_strip() {
         json bad_rows = fs_array(json::array({fs_map({{"id", fs_int(5)}, {"x", fs_double(1.0)}})}));
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(),
-                                       project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(64, 48));
-        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(64, 48, 2));
-        auto w = open_window(*backend);
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(),
+                                        project_doc("Zoll", {{"unit", fs_text("ft")}, {"rows", bad_rows}})}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(64, 48));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", jpeg(64, 48, 2));
+        auto w = open_window(*backend_);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t(2));
+        QCOMPARE(strip_photos(app).size(), std::size_t(2));
 
         struct Behind {
             std::size_t photos = 99;
@@ -372,7 +406,7 @@ private Q_SLOTS:
             QString preview;
         } behind;
         w->dialogs.on_shown = [&](const testing_support::Shown&) {
-            behind = {internals(app)._photo_data.size(), named<QWidget>(app, "photo_inner")->layout()->count(),
+            behind = {strip_photos(app).size(), named<QWidget>(app, "photo_inner")->layout()->count(),
                       named<QLabel>(app, "photo_count")->text(),
                       named<user_export::PreviewView>(app, "preview")->toPlainText()};
         };

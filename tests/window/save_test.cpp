@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -38,25 +39,25 @@ json grid_doc() {
 class SaveTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<Window> w;
-    QTemporaryDir dir;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Window> w_;
+    QTemporaryDir dir_;
 
-    void press_save() { QTest::mouseClick(named<QPushButton>(*w->app, "save"), Qt::LeftButton); }
+    void press_save() { QTest::mouseClick(named<QPushButton>(*w_->app, "save"), Qt::LeftButton); }
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword,
-                          json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object()), grid_doc()}));
-        w = open_window(*backend, halle3_mapping());
-        sign_in(*w->app, kUser, kPassword);
-        named<QLabel>(*w->app, "status")->setText(QStringLiteral("vorher"));
-        w->dialogs.clear();
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword,
+                           json::array({halle3_doc(), project_doc("  zwei  Leer ", json::object()), grid_doc()}));
+        w_ = open_window(*backend_, halle3_mapping());
+        sign_in(*w_->app, kUser, kPassword);
+        named<QLabel>(*w_->app, "status")->setText(QStringLiteral("vorher"));
+        w_->dialogs.clear();
     }
     void cleanup() {
-        w.reset();
-        backend.reset();
+        w_.reset();
+        backend_.reset();
     }
 
     void proposed_names_data() {
@@ -89,53 +90,53 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, proposed);
         QFETCH(QString, types);
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(row);
-        choose(named<QComboBox>(*w->app, "format"), format);
-        choose(named<QComboBox>(*w->app, "unit"), unit);
-        choose(named<QComboBox>(*w->app, "id_format"), id);
-        w->dialogs.clear();
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(row);
+        choose(named<QComboBox>(*w_->app, "format"), format);
+        choose(named<QComboBox>(*w_->app, "unit"), unit);
+        choose(named<QComboBox>(*w_->app, "id_format"), id);
+        w_->dialogs.clear();
         press_save();  // cancelled: no answer scripted
-        QCOMPARE(w->dialogs.shown.size(), 1);
-        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("save"));
-        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Datei speichern"));
-        QCOMPARE(w->dialogs.shown[0].text, proposed);
-        QCOMPARE(w->dialogs.shown[0].extra, types);
-        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("vorher"));
+        QCOMPARE(w_->dialogs.shown.size(), 1);
+        QCOMPARE(w_->dialogs.shown[0].kind, QStringLiteral("save"));
+        QCOMPARE(w_->dialogs.shown[0].title, QStringLiteral("Datei speichern"));
+        QCOMPARE(w_->dialogs.shown[0].text, proposed);
+        QCOMPARE(w_->dialogs.shown[0].extra, types);
+        QCOMPARE(named<QLabel>(*w_->app, "status")->text(), QStringLiteral("vorher"));
     }
 
     void saved_file_is_the_preview_without_a_final_line_end() {
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(1);
         for (const QString& format : {QStringLiteral("Human Readable"), QStringLiteral("CSV")}) {
-            choose(named<QComboBox>(*w->app, "format"), format);
-            const QString path = dir.filePath(QStringLiteral("export.out"));
-            w->dialogs.answers.push_back(path);
+            choose(named<QComboBox>(*w_->app, "format"), format);
+            const QString path = dir_.filePath(QStringLiteral("export.out"));
+            w_->dialogs.answers.push_back(path);
             press_save();
             const QByteArray bytes = read_all(path);
-            QCOMPARE(bytes, named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
+            QCOMPARE(bytes, named<user_export::PreviewView>(*w_->app, "preview")->toPlainText().toUtf8());
             QVERIFY(!bytes.endsWith('\n'));
             QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
             QVERIFY(!bytes.contains('\r'));
-            QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("Gespeichert: export.out"));
+            QCOMPARE(named<QLabel>(*w_->app, "status")->text(), QStringLiteral("Gespeichert: export.out"));
         }
         // The text report ends right after the closing rule: one line end fewer than the
         // preview has lines, each a single line feed.
-        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("Human Readable"));
-        w->dialogs.answers.push_back(dir.filePath(QStringLiteral("bericht.txt")));
+        choose(named<QComboBox>(*w_->app, "format"), QStringLiteral("Human Readable"));
+        w_->dialogs.answers.push_back(dir_.filePath(QStringLiteral("bericht.txt")));
         press_save();
-        const QByteArray report = read_all(dir.filePath(QStringLiteral("bericht.txt")));
+        const QByteArray report = read_all(dir_.filePath(QStringLiteral("bericht.txt")));
         QVERIFY(report.endsWith(QByteArray(90, '=')));
-        QCOMPARE(report.count('\n'), qsizetype(named<user_export::PreviewView>(*w->app, "preview")->lineCount() - 1));
+        QCOMPARE(report.count('\n'), qsizetype(named<user_export::PreviewView>(*w_->app, "preview")->lineCount() - 1));
         // UTF-8 without a byte-order mark: the em dash as its three bytes.
         QVERIFY(report.contains("Kontrollziele \xE2\x80\x94 Benutzer: messtrupp2"));
     }
 
     void saved_csv_keeps_every_digit_of_grid_coordinates() {
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(2);
-        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
-        choose(named<QComboBox>(*w->app, "unit"), QStringLiteral("m"));
-        choose(named<QComboBox>(*w->app, "id_format"), QStringLiteral("ID Standard"));
-        const QString path = dir.filePath(QStringLiteral("landesnetz.csv"));
-        w->dialogs.answers.push_back(path);
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(2);
+        choose(named<QComboBox>(*w_->app, "format"), QStringLiteral("CSV"));
+        choose(named<QComboBox>(*w_->app, "unit"), QStringLiteral("m"));
+        choose(named<QComboBox>(*w_->app, "id_format"), QStringLiteral("ID Standard"));
+        const QString path = dir_.filePath(QStringLiteral("landesnetz.csv"));
+        w_->dialogs.answers.push_back(path);
         press_save();
         QCOMPARE(read_all(path), QByteArray("# Projekt: Landesnetz  [gespeichert: m, export: m, ID: Standard]\n"
                                             "ID;X[m];Y[m];Z[m]\n"
@@ -143,35 +144,35 @@ private Q_SLOTS:
     }
 
     void no_project_or_no_preview_is_refused() {
-        internals(*w->app)._sel_proj.reset();
+        project_browser(*w_->app).clear_selection();
         press_save();
-        QCOMPARE(w->dialogs.shown.size(), 1);
-        QCOMPARE(w->dialogs.shown[0].kind, QStringLiteral("warning"));
-        QCOMPARE(w->dialogs.shown[0].title, QStringLiteral("Kein Projekt"));
-        QCOMPARE(w->dialogs.shown[0].text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
+        QCOMPARE(w_->dialogs.shown.size(), 1);
+        QCOMPARE(w_->dialogs.shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(w_->dialogs.shown[0].title, QStringLiteral("Kein Projekt"));
+        QCOMPARE(w_->dialogs.shown[0].text, QStringLiteral("Bitte zuerst ein Projekt auswählen."));
     }
 
     void failing_write_is_reported_and_keeps_the_old_file() {
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(1);
         // A folder cannot be replaced by a file.
-        const QString taken = dir.filePath(QStringLiteral("ordner.txt"));
+        const QString taken = dir_.filePath(QStringLiteral("ordner.txt"));
         QDir().mkpath(taken);
-        w->dialogs.answers.push_back(taken);
+        w_->dialogs.answers.push_back(taken);
         press_save();
-        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
-        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(w_->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w_->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
         // The system's reason, in German.
-        QCOMPARE(w->dialogs.shown.last().text,
+        QCOMPARE(w_->dialogs.shown.last().text,
                  QDir::toNativeSeparators(taken) +
                      " konnte nicht gespeichert werden: An dieser Stelle liegt ein Ordner");
-        QCOMPARE(named<QLabel>(*w->app, "status")->text(), QStringLiteral("vorher"));
+        QCOMPARE(named<QLabel>(*w_->app, "status")->text(), QStringLiteral("vorher"));
 
         // A missing folder: nothing is created, the message names the path.
-        const QString nowhere = dir.filePath(QStringLiteral("fehlt/export.txt"));
-        w->dialogs.answers.push_back(nowhere);
+        const QString nowhere = dir_.filePath(QStringLiteral("fehlt/export.txt"));
+        w_->dialogs.answers.push_back(nowhere);
         press_save();
-        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
-        QCOMPARE(w->dialogs.shown.last().text,
+        QCOMPARE(w_->dialogs.shown.last().title, QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(w_->dialogs.shown.last().text,
                  QDir::toNativeSeparators(nowhere) +
                      " konnte nicht gespeichert werden: Datei oder Ordner nicht gefunden");
         QVERIFY(!QFile::exists(nowhere));
@@ -185,59 +186,59 @@ private Q_SLOTS:
 
     void a_link_at_the_chosen_path_is_replaced() {
         QFETCH(QString, points_to);
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
-        QDir().mkpath(dir.filePath(QStringLiteral("draussen")));
-        QFile outside(dir.filePath(QStringLiteral("draussen/liste.txt")));
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(1);
+        QDir().mkpath(dir_.filePath(QStringLiteral("draussen")));
+        QFile outside(dir_.filePath(QStringLiteral("draussen/liste.txt")));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.write("bleibt");
         outside.close();
-        const QString path = dir.filePath(QStringLiteral("export.txt"));
+        const QString path = dir_.filePath(QStringLiteral("export.txt"));
         QFile::remove(path);
-        QVERIFY(QFile::link(dir.filePath(points_to), path));
-        w->dialogs.answers.push_back(path);
+        QVERIFY(QFile::link(dir_.filePath(points_to), path));
+        w_->dialogs.answers.push_back(path);
         press_save();
         // The export is a file of its own; nothing was written through the link.
         QVERIFY(!QFileInfo(path).isSymLink());
-        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
-        QCOMPARE(read_all(dir.filePath(QStringLiteral("draussen/liste.txt"))), QByteArray("bleibt"));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("draussen/fehlt.txt"))));
+        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w_->app, "preview")->toPlainText().toUtf8());
+        QCOMPARE(read_all(dir_.filePath(QStringLiteral("draussen/liste.txt"))), QByteArray("bleibt"));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("draussen/fehlt.txt"))));
         QFile::remove(path);
     }
 
     void saving_twice_overwrites() {
-        named<QListWidget>(*w->app, "projects")->setCurrentRow(1);
-        const QString path = dir.filePath(QStringLiteral("zweimal.csv"));
+        named<QListWidget>(*w_->app, "projects")->setCurrentRow(1);
+        const QString path = dir_.filePath(QStringLiteral("zweimal.csv"));
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        choose(named<QComboBox>(*w->app, "format"), QStringLiteral("CSV"));
-        w->dialogs.answers.push_back(path);
+        choose(named<QComboBox>(*w_->app, "format"), QStringLiteral("CSV"));
+        w_->dialogs.answers.push_back(path);
         press_save();
-        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w->app, "preview")->toPlainText().toUtf8());
+        QCOMPARE(read_all(path), named<user_export::PreviewView>(*w_->app, "preview")->toPlainText().toUtf8());
     }
 
     // The first dialog of a session opens in the documents folder, not where the program
     // was started; every later one where the user last chose a place, in either dialog.
     void dialogs_open_where_the_user_last_chose() {
         const QString started_in = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir::setCurrent(dir_.path()));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(!documents.isEmpty() && documents != QDir::currentPath());
-        QDir(dir.path()).mkpath(QStringLiteral("eins"));
-        QDir(dir.path()).mkpath(QStringLiteral("zwei"));
-        const QString one = dir.filePath(QStringLiteral("eins"));
-        const QString two = dir.filePath(QStringLiteral("zwei"));
+        QDir(dir_.path()).mkpath(QStringLiteral("eins"));
+        QDir(dir_.path()).mkpath(QStringLiteral("zwei"));
+        const QString one = dir_.filePath(QStringLiteral("eins"));
+        const QString two = dir_.filePath(QStringLiteral("zwei"));
 
         press_save();  // cancelled: nothing chosen
-        w->dialogs.answers.push_back(one + QStringLiteral("/a.txt"));
+        w_->dialogs.answers.push_back(one + QStringLiteral("/a.txt"));
         press_save();
-        w->dialogs.answers.push_back(two);
-        QTest::mouseClick(named<QPushButton>(*w->app, "photos"), Qt::LeftButton);
+        w_->dialogs.answers.push_back(two);
+        QTest::mouseClick(named<QPushButton>(*w_->app, "photos"), Qt::LeftButton);
         press_save();
 
         QStringList opened;
-        for (const auto& shown : w->dialogs.shown) {
+        for (const auto& shown : w_->dialogs.shown) {
             if (shown.kind == QLatin1String("save") || shown.kind == QLatin1String("folder")) {
                 opened << shown.kind + QLatin1Char(' ') + shown.folder;
             }

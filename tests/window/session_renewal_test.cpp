@@ -32,16 +32,16 @@ void choose_row(user_export::App& app, const QString& project) {
 class SessionRenewalTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<Window> w;
-    QTemporaryDir dir;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Window> w_;
+    QTemporaryDir dir_;
 
-    user_export::App& app() { return *w->app; }
+    user_export::App& app() { return *w_->app; }
 
     // The bodies of the renewal requests, in order.
     QStringList renewals() {
         QStringList out;
-        for (const auto& r : backend->server.requests()) {
+        for (const auto& r : backend_->server.requests()) {
             if (r["path"] == "/v1/token") {
                 out << QString::fromStdString(testing_support::base64_decode(r["body_base64"]));
             }
@@ -51,7 +51,7 @@ class SessionRenewalTest : public QObject {
 
     QStringList strip_names() {
         QStringList names;
-        for (const auto& p : internals(app())._photo_data) names << p.file_name;
+        for (const auto& p : strip_photos(app())) names << p.file_name;
         return names;
     }
 
@@ -59,7 +59,7 @@ class SessionRenewalTest : public QObject {
         sign_in(app(), kUser, kPassword);
         QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         wait_past_expiry();
     }
 
@@ -70,17 +70,17 @@ class SessionRenewalTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>(std::vector<std::string>{"--token-lifetime",
-                                                                     std::to_string(kLifetimeSeconds)});
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 150, 1));
-        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 150, 2));
-        w = open_window(*backend);
+        backend_ = std::make_unique<Backend>(std::vector<std::string>{"--token-lifetime",
+                                                                      std::to_string(kLifetimeSeconds)});
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc(), project_doc("Leer", json::object())}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 150, 1));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 150, 2));
+        w_ = open_window(*backend_);
     }
 
     void cleanup() {
-        w.reset();
-        backend.reset();
+        w_.reset();
+        backend_.reset();
     }
 
     void strip_load_after_expiry_renews_once() {
@@ -93,11 +93,11 @@ private Q_SLOTS:
 
     void download_after_expiry_renews_once() {
         sign_in_and_wait_past_expiry();
-        w->dialogs.answers.push_back(dir.path());
+        w_->dialogs.answers.push_back(dir_.path());
         QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
-        const QString fotos = QDir::toNativeSeparators(dir.filePath(QStringLiteral("fotos")));
+        const QString fotos = QDir::toNativeSeparators(dir_.filePath(QStringLiteral("fotos")));
         QCOMPARE(named<QLabel>(app(), "status")->text(), "2 Foto(s) gespeichert in: " + fotos);
-        QCOMPARE(read_all(dir.filePath(QStringLiteral("fotos/b.jpg"))), QByteArray::fromStdString(jpeg(200, 150, 2)));
+        QCOMPARE(read_all(dir_.filePath(QStringLiteral("fotos/b.jpg"))), QByteArray::fromStdString(jpeg(200, 150, 2)));
         QCOMPARE(renewals().size(), 1);
     }
 
@@ -106,9 +106,9 @@ private Q_SLOTS:
         sign_in_and_wait_past_expiry();
         reload_strip();
         QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
-        QVERIFY(!internals(app())._session);
+        QVERIFY(!signed_in_state(app()).session());
 
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         sign_in(app(), kUser, kPassword);
         QCOMPARE(named<QLabel>(app(), "status")->text(),
                  QStringLiteral("2 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         const QStringList second = renewals();
         QCOMPARE(second.size(), 1);
-        backend->server.clear_requests();
+        backend_->server.clear_requests();
         QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
         sign_in(app(), kUser, kPassword);
         wait_past_expiry();
@@ -133,23 +133,23 @@ private Q_SLOTS:
     // A disabled account cannot renew: strip and download both say so.
     void refused_renewal_asks_to_sign_in_again() {
         sign_in_and_wait_past_expiry();
-        backend->server.set_disabled(email_of(kUser), true);
+        backend_->server.set_disabled(email_of(kUser), true);
 
         reload_strip();
         QCOMPARE(named<QLabel>(app(), "status")->text(), kExpired);
         QVERIFY2(named<QLabel>(app(), "photo_count")->text() != QStringLiteral("Keine Fotos"),
                  qPrintable(named<QLabel>(app(), "photo_count")->text()));
-        QVERIFY(internals(app())._photo_data.empty());
+        QVERIFY(strip_photos(app()).empty());
 
-        w->dialogs.clear();
+        w_->dialogs.clear();
         named<QLabel>(app(), "status")->clear();
-        w->dialogs.answers.push_back(dir.path());
+        w_->dialogs.answers.push_back(dir_.path());
         QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
         QCOMPARE(named<QLabel>(app(), "status")->text(), kExpired);
-        QCOMPARE(w->dialogs.shown.size(), 2);  // the folder chooser, then the box
-        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
-        QCOMPARE(w->dialogs.shown.last().title, QStringLiteral("Fehler beim Foto-Export"));
-        QCOMPARE(w->dialogs.shown.last().text, kExpired);
+        QCOMPARE(w_->dialogs.shown.size(), 2);  // the folder chooser, then the box
+        QCOMPARE(w_->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w_->dialogs.shown.last().title, QStringLiteral("Fehler beim Foto-Export"));
+        QCOMPARE(w_->dialogs.shown.last().text, kExpired);
         // Asked once; later actions fail at once.
         QCOMPARE(renewals().size(), 1);
     }
@@ -160,24 +160,24 @@ private Q_SLOTS:
     void hanging_token_service_ends_the_action_once() {
         sign_in(app(), kUser, kPassword);
         QVERIFY(named<QFrame>(app(), "main_screen")->isVisible());
-        backend->server.clear_requests();
-        backend->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
-        backend->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
-        const QString target = dir.filePath(QStringLiteral("ohne-verlaengerung"));
+        backend_->server.clear_requests();
+        backend_->server.add_fault({{"path", "/v1/token$"}, {"regex", true}, {"delay_ms", 1'000'000'000}});
+        backend_->server.add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
+        const QString target = dir_.filePath(QStringLiteral("ohne-verlaengerung"));
         QVERIFY(QDir().mkpath(target));
-        w->dialogs.answers.push_back(target);
+        w_->dialogs.answers.push_back(target);
         QTest::mouseClick(named<QPushButton>(app(), "photos"), Qt::LeftButton);
         const QString failed = QStringLiteral(
                                    "Der Anmeldedienst hat die Sitzung nicht verlängert: Zeitüberschreitung: "
                                    "127.0.0.1:%1 hat 30 s lang keine Daten gesendet.")
-                                   .arg(backend->server.port());
+                                   .arg(backend_->server.port());
         QCOMPARE(named<QLabel>(app(), "status")->text(), "Fehler: " + failed);
-        QCOMPARE(w->dialogs.shown.last().kind, QStringLiteral("error"));
-        QCOMPARE(w->dialogs.shown.last().text, failed);
+        QCOMPARE(w_->dialogs.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(w_->dialogs.shown.last().text, failed);
         QCOMPARE(renewals().size(), 1);
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/fotos/a.jpg")));
 
-        backend->server.clear_faults();
+        backend_->server.clear_faults();
         reload_strip();
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));
         QCOMPARE(renewals().size(), 2);
@@ -186,9 +186,9 @@ private Q_SLOTS:
     // The services refuse a token with 401 before it is due: renewed and asked again.
     void refusal_with_401_is_renewed_and_repeated() {
         sign_in(app(), kUser, kPassword);
-        backend->server.clear_requests();
-        backend->server.add_fault({{"path", "/o$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
-        backend->server.add_fault(
+        backend_->server.clear_requests();
+        backend_->server.add_fault({{"path", "/o$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
+        backend_->server.add_fault(
             {{"path", "a\\.jpg$"}, {"regex", true}, {"times", 1}, {"status", 401}, {"body", "{}"}});
         reload_strip();
         QCOMPARE(strip_names(), (QStringList{"a.jpg", "b.jpg"}));

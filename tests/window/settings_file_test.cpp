@@ -28,10 +28,10 @@ const char* kComplete =
 class SettingsFileTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 
     QString write(const QByteArray& content) {
-        const QString path = dir.filePath(QStringLiteral("user_export.ini"));
+        const QString path = dir_.filePath(QStringLiteral("user_export.ini"));
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(content);
@@ -75,7 +75,7 @@ private Q_SLOTS:
     }
 
     void missing_file_names_the_path() {
-        const LoadedSettings s = load_settings(dir.filePath(QStringLiteral("nirgends.ini")));
+        const LoadedSettings s = load_settings(dir_.filePath(QStringLiteral("nirgends.ini")));
         QVERIFY(!s.settings);
         QVERIFY(s.problem.contains(QStringLiteral("nicht gefunden")));
         QVERIFY(s.problem.contains(QStringLiteral("nirgends.ini")));
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, template_name);
         QFETCH(bool, template_exists);
         QFETCH(bool, named);
-        const QString template_path = dir.filePath(template_name);
+        const QString template_path = dir_.filePath(template_name);
         if (template_exists) {
             QFile f(template_path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         } else if (template_name.startsWith(QLatin1String("ordner"))) {
             QVERIFY(QDir().mkpath(template_path));
         }
-        const QString missing = dir.filePath(QStringLiteral("gibt-es-nicht/user_export.ini"));
+        const QString missing = dir_.filePath(QStringLiteral("gibt-es-nicht/user_export.ini"));
         const LoadedSettings s = load_settings(missing, template_path);
         QVERIFY(!s.settings);
         QString expected = QStringLiteral("Einstellungsdatei nicht gefunden: ") + missing;
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     // An existing file with gaps is reported as such; the template is no help there.
     void template_not_named_for_a_present_file() {
-        const QString template_path = dir.filePath(QStringLiteral("user_export.ini.example"));
+        const QString template_path = dir_.filePath(QStringLiteral("user_export.ini.example"));
         QFile f(template_path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();

@@ -20,25 +20,25 @@ json two_projects() { return json::array({halle3_doc(), project_doc("Nord", json
 class ShortcutsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<Window> w;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Window> w_;
 
     void press(const QKeySequence& keys) {
-        QVERIFY(QTest::qWaitForWindowActive(w->app.get()));
+        QVERIFY(QTest::qWaitForWindowActive(w_->app.get()));
         const QKeyCombination combination = keys[0];
-        QTest::keyClick(w->app.get(), combination.key(), combination.keyboardModifiers());
+        QTest::keyClick(w_->app.get(), combination.key(), combination.keyboardModifiers());
     }
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, two_projects());
-        w = open_window(*backend);
-        w->app->activateWindow();
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, two_projects());
+        w_ = open_window(*backend_);
+        w_->app->activateWindow();
     }
     void cleanup() {
-        w.reset();
-        backend.reset();
+        w_.reset();
+        backend_.reset();
     }
 
     void keys_data() {
@@ -51,12 +51,12 @@ private Q_SLOTS:
     void keys() {
         QFETCH(QKeySequence, keys);
         QFETCH(QString, action);
-        App& app = *w->app;
+        App& app = *w_->app;
         const auto effect = [&] {
             if (action == QLatin1String("reload"))
                 return QStringLiteral("reload %1").arg(named<QListWidget>(app, "projects")->count());
             QStringList kinds;
-            for (const auto& shown : w->dialogs.shown) kinds << shown.kind;
+            for (const auto& shown : w_->dialogs.shown) kinds << shown.kind;
             return kinds.join(QLatin1Char(' '));
         };
         const QString before = effect();
@@ -67,15 +67,15 @@ private Q_SLOTS:
 
         sign_in(app, kUser, kPassword);
         named<QListWidget>(app, "projects")->setCurrentRow(1);
-        backend->server.set_projects(kUid, json::array({halle3_doc(), project_doc("Neu", json::object()),
-                                                        project_doc("Nord", json::object())}));
+        backend_->server.set_projects(kUid, json::array({halle3_doc(), project_doc("Neu", json::object()),
+                                                         project_doc("Nord", json::object())}));
         const QString signed_in = effect();
         press(keys);
         if (action == QLatin1String("reload")) {
             QCOMPARE(effect(), QStringLiteral("reload 3"));
             // Still signed in as before, still on the project chosen.
             QCOMPARE(named<QLabel>(app, "signed_in_as")->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
-            QCOMPARE(*internals(app)._sel_proj, QStringLiteral("Nord"));
+            QCOMPARE(chosen_project(app), QStringLiteral("Nord"));
             QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), QStringLiteral("Nord"));
         } else {
             QCOMPARE(effect(), QStringList({signed_in, action}).join(QLatin1Char(' ')).trimmed());
@@ -84,18 +84,18 @@ private Q_SLOTS:
 
     // A disabled button's key is dead too.
     void disabled_button_takes_no_key() {
-        sign_in(*w->app, kUser, kPassword);
-        w->dialogs.clear();
-        named<QPushButton>(*w->app, "save")->setEnabled(false);
-        named<QPushButton>(*w->app, "photos")->setEnabled(false);
+        sign_in(*w_->app, kUser, kPassword);
+        w_->dialogs.clear();
+        named<QPushButton>(*w_->app, "save")->setEnabled(false);
+        named<QPushButton>(*w_->app, "photos")->setEnabled(false);
         press(QKeySequence(Qt::CTRL | Qt::Key_S));
         press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-        QVERIFY(w->dialogs.shown.isEmpty());
+        QVERIFY(w_->dialogs.shown.isEmpty());
     }
 
     void tooltips_name_the_keys() {
-        QVERIFY(named<QPushButton>(*w->app, "save")->toolTip().contains(QStringLiteral("(Strg+S)")));
-        QVERIFY(named<QPushButton>(*w->app, "photos")->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
+        QVERIFY(named<QPushButton>(*w_->app, "save")->toolTip().contains(QStringLiteral("(Strg+S)")));
+        QVERIFY(named<QPushButton>(*w_->app, "photos")->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
     }
 };
 

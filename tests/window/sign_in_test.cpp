@@ -1,4 +1,4 @@
-// Signing in against a backend: every refusal, a success, sign-out and a second user.
+// Signing in against a backend_: every refusal, a success, sign-out and a second user.
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include "window/preview_view.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -16,15 +17,15 @@ using namespace testing_support;
 class SignInTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> backend_;
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->add_user("gesperrt", "uid-gesperrt", "pw", json::array(), true);
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->add_user("gesperrt", "uid-gesperrt", "pw", json::array(), true);
     }
-    void cleanup() { backend.reset(); }
+    void cleanup() { backend_.reset(); }
 
     void refusals_data() {
         QTest::addColumn<QString>("user");
@@ -104,43 +105,43 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, message);
         if (status != 0) {
-            backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
-                                       {"times", 1},
-                                       {"status", status},
-                                       {"body", body.toStdString()}});
+            backend_->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                        {"times", 1},
+                                        {"status", status},
+                                        {"body", body.toStdString()}});
         }
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         sign_in(*w->app, user, password);
         QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(), message);
         QVERIFY(named<QFrame>(*w->app, "sign_in_card")->isVisible());
         QVERIFY(!named<QFrame>(*w->app, "main_screen")->isVisible());
-        QVERIFY(!internals(*w->app)._session && !internals(*w->app)._uid && !internals(*w->app)._username);
+        QVERIFY(nobody_signed_in(*w->app));
         QCOMPARE(named<QLineEdit>(*w->app, "user")->text(), user);
         QCOMPARE(named<QLineEdit>(*w->app, "password")->text(), password);
     }
 
     // The devserver's own refusal of a wrong key, as the real service words it in English.
     void wrong_api_key_names_the_setting() {
-        cloud::CloudSettings settings = backend->server.settings();
+        cloud::CloudSettings settings = backend_->server.settings();
         settings.API_KEY = "AIzaFalscherSchluessel";
         auto w = open_window(settings);
         sign_in(*w->app, kUser, kPassword);
         QCOMPARE(named<QLabel>(*w->app, "sign_in_message")->text(),
                  QStringLiteral("Der API-Schlüssel wird nicht angenommen – Einstellung api_key prüfen."));
-        QVERIFY(!internals(*w->app)._session);
+        QVERIFY(!signed_in_state(*w->app).session());
     }
 
     void success_shows_the_main_screen() {
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         // The name as typed, blanks and capitals kept; the account is found all the same.
         const QString typed = QStringLiteral("  MessTrupp2 ");
         sign_in(*w->app, typed, QString::fromLatin1(kPassword));
         QVERIFY(named<QFrame>(*w->app, "main_screen")->isVisible());
         QVERIFY(!named<QFrame>(*w->app, "sign_in_card")->isVisible());
         QCOMPARE(named<QLabel>(*w->app, "signed_in_as")->text(), QStringLiteral("Angemeldet als:   MessTrupp2 "));
-        QCOMPARE(*internals(*w->app)._username, typed);
-        QCOMPARE(*internals(*w->app)._uid, QString::fromLatin1(kUid));
-        QVERIFY(!internals(*w->app)._session->current_id_token().empty());
+        QCOMPARE(signed_in_state(*w->app).username(), typed);
+        QCOMPARE(signed_in_state(*w->app).uid(), QString::fromLatin1(kUid));
+        QVERIFY(!signed_in_state(*w->app).session()->current_id_token().empty());
         QCOMPARE(named<QLabel>(*w->app, "status")->text(),
                  QStringLiteral("1 Projekt(e)  ·  2 Kontrollpunkt(e) geladen."));
         // The report names the user as typed, not the account e-mail.
@@ -161,13 +162,13 @@ private Q_SLOTS:
     void placeholder_words_sign_in() {
         QFETCH(QString, user);
         QFETCH(QString, password);
-        backend->add_user(user.toStdString(), "uid-wortgleich", password.toStdString(),
-                          json::array({project_doc("Wortgleich", {{"unit", fs_text("m")}})}));
-        auto w = open_window(*backend);
+        backend_->add_user(user.toStdString(), "uid-wortgleich", password.toStdString(),
+                           json::array({project_doc("Wortgleich", {{"unit", fs_text("m")}})}));
+        auto w = open_window(*backend_);
         sign_in(*w->app, user, password);
         QVERIFY2(named<QFrame>(*w->app, "main_screen")->isVisible(),
                  qPrintable(named<QLabel>(*w->app, "sign_in_message")->text()));
-        QCOMPARE(*internals(*w->app)._username, user);
+        QCOMPARE(signed_in_state(*w->app).username(), user);
         QCOMPARE(named<QListWidget>(*w->app, "projects")->count(), 1);
     }
 
@@ -185,15 +186,15 @@ private Q_SLOTS:
     void messages_shown_whole() {
         QFETCH(QString, body);
         QFETCH(int, status);
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         // Each after a message of another length, so the card has to grow and shrink.
         for (const QString& before : {QStringLiteral("KURZ"), QString(200, 'M')}) {
             for (const QString& b : {QStringLiteral(R"({"error": {"message": "%1"}})").arg(before), body}) {
-                backend->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
-                                           {"times", 1},
-                                           {"status", b == body ? status : 400},
-                                           {"body", b.toStdString()}});
+                backend_->server.add_fault({{"path", "/v1/accounts:signInWithPassword"},
+                                            {"times", 1},
+                                            {"status", b == body ? status : 400},
+                                            {"body", b.toStdString()}});
                 sign_in(app, kUser, kPassword);
                 QCoreApplication::processEvents();
                 QLabel* line = named<QLabel>(app, "sign_in_message");
@@ -215,13 +216,13 @@ private Q_SLOTS:
     }
 
     void sign_out_and_in_as_another_user() {
-        backend->add_user("zweiter", "uid-zweiter", "pw2",
-                          json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
-        auto w = open_window(*backend, halle3_mapping());
+        backend_->add_user("zweiter", "uid-zweiter", "pw2",
+                           json::array({project_doc("Nur Zweiter", {{"unit", fs_text("cm")}})}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
+        auto w = open_window(*backend_, halle3_mapping());
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{1});
+        QCOMPARE(strip_photos(app).size(), std::size_t{1});
         named<QComboBox>(app, "unit")->setCurrentIndex(2);
         Q_EMIT named<QComboBox>(app, "unit")->activated(2);
         named<QComboBox>(app, "format")->setCurrentIndex(1);
@@ -240,12 +241,11 @@ private Q_SLOTS:
         }
         QVERIFY(named<QFrame>(app, "sign_in_card")->isVisible());
         QVERIFY(!named<QFrame>(app, "main_screen")->isVisible());
-        QVERIFY(!internals(app)._session && !internals(app)._uid && !internals(app)._username &&
-                !internals(app)._sel_proj);
-        QVERIFY(internals(app)._projects.empty());
+        QVERIFY(nobody_signed_in(app) && !project_browser(app).selected());
+        QVERIFY(project_browser(app).projects().empty());
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 0);
         QCOMPARE(named<user_export::PreviewView>(app, "preview")->toPlainText(), QStringLiteral("(keine Daten)"));
-        QVERIFY(internals(app)._photo_imgs.isEmpty());
+        QVERIFY(strip_thumbnails(app).isEmpty());
         QCOMPARE(named<QWidget>(app, "photo_inner")->findChildren<QLabel*>().size(), 0);
         QCOMPARE(named<QLineEdit>(app, "user")->text(), QString::fromLatin1(kUser));
         QCOMPARE(named<QLineEdit>(app, "password")->text(), QString());
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 1);
         QCOMPARE(named<QListWidget>(app, "projects")->item(0)->text(), QStringLiteral("Nur Zweiter"));
-        QVERIFY(internals(app)._photo_data.empty());
+        QVERIFY(strip_photos(app).empty());
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), QStringLiteral("Keine Fotos"));
         // The choices made before sign-out still apply.
         QCOMPARE(named<QComboBox>(app, "unit")->currentText(), QStringLiteral("mm"));

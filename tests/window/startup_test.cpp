@@ -12,11 +12,12 @@
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window_controls.h"
-#include "window_internals.h"
+#include "window_models.h"
 
 using namespace user_export;
-using testing_support::internals;
 using testing_support::named;
+using testing_support::nobody_signed_in;
+using testing_support::signed_in_state;
 
 namespace {
 
@@ -38,10 +39,10 @@ LoadedSettings complete_settings() {
 class StartupTest : public QObject {
     Q_OBJECT
 
-    testing_support::ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs_;
 
     std::unique_ptr<App> make_app(shared::RcMapping mapping = {}, LoadedSettings settings = complete_settings()) {
-        auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings), true, &dialogs});
+        auto app = std::make_unique<App>(Startup{std::move(mapping), std::move(settings), true, &dialogs_});
         app->show();
         if (!QTest::qWaitForWindowExposed(app.get())) qFatal("window not shown");
         return app;
@@ -142,7 +143,7 @@ private Q_SLOTS:
         QTest::mouseClick(named<QPushButton>(*app, "sign_in"), Qt::LeftButton);
         QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), message);
         QVERIFY(named<QFrame>(*app, "sign_in_card")->isVisible());
-        QVERIFY(!internals(*app)._session && !internals(*app)._uid && !internals(*app)._username);
+        QVERIFY(nobody_signed_in(*app));
     }
 
     void return_in_password_signs_in() {
@@ -182,7 +183,7 @@ private Q_SLOTS:
         named<QLineEdit>(*app, "password")->setText(QStringLiteral("geheim"));
         QTest::mouseClick(named<QPushButton>(*app, "sign_in"), Qt::LeftButton);
         QCOMPARE(named<QLabel>(*app, "sign_in_message")->text(), missing.problem);
-        QVERIFY(!internals(*app)._session);
+        QVERIFY(!signed_in_state(*app).session());
     }
 
     // The first start after installing: the card names the file it looked for and the

@@ -84,18 +84,18 @@ private:
 class WaitingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Backend> backend;
-    QTemporaryDir dir;
+    std::unique_ptr<Backend> backend_;
+    QTemporaryDir dir_;
 
 private Q_SLOTS:
     void init() {
-        backend = std::make_unique<Backend>();
-        backend->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
-        backend->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100, 1));
-        backend->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 100, 2));
-        backend->put_photo(kUid, "Halle 3", "c.jpg", jpeg(200, 100, 3));
+        backend_ = std::make_unique<Backend>();
+        backend_->add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100, 1));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", jpeg(200, 100, 2));
+        backend_->put_photo(kUid, "Halle 3", "c.jpg", jpeg(200, 100, 3));
     }
-    void cleanup() { backend.reset(); }
+    void cleanup() { backend_.reset(); }
 
     void never_blank_data() {
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
@@ -110,16 +110,16 @@ private Q_SLOTS:
     void never_blank() {
         QFETCH(QString, stalled);
         QFETCH(bool, download);
-        auto w = open_window(*backend);
+        auto w = open_window(*backend_);
         App& app = *w->app;
         const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", 2000}};
         if (download) {
             sign_in(app, kUser, kPassword);
-            QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
-            backend->server.add_fault(fault);
-            w->dialogs.answers.push_back(dir.filePath(QStringLiteral("ziel")));
+            QCOMPARE(strip_photos(app).size(), std::size_t{3});
+            backend_->server.add_fault(fault);
+            w->dialogs.answers.push_back(dir_.filePath(QStringLiteral("ziel")));
         } else {
-            backend->server.add_fault(fault);
+            backend_->server.add_fault(fault);
         }
 
         Watch watch(app, download || stalled != "^/v1/accounts" ? named<QPushButton>(app, "sign_out")
@@ -134,9 +134,9 @@ private Q_SLOTS:
 
         // The handler got through as without a stall.
         QVERIFY(named<QFrame>(app, "main_screen")->isVisible());
-        QCOMPARE(internals(app)._photo_data.size(), std::size_t{3});
+        QCOMPARE(strip_photos(app).size(), std::size_t{3});
         if (download) {
-            QCOMPARE(QDir(dir.filePath(QStringLiteral("ziel/fotos"))).entryList(QDir::Files).size(), 3);
+            QCOMPARE(QDir(dir_.filePath(QStringLiteral("ziel/fotos"))).entryList(QDir::Files).size(), 3);
         }
         // It drew itself all along, and followed the resize.
         QVERIFY2(watch.ticks_after >= 10, qPrintable(QString::number(watch.ticks_after)));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         // The click made meanwhile never arrived, not even afterwards.
         QVERIFY(watch.clicked_during_wait);
         QCOMPARE(watch.clicked, 0);
-        QVERIFY(internals(app)._session != nullptr);
+        QVERIFY(signed_in_state(app).session() != nullptr);
         if (stalled.contains("b\\.jpg") && download) {
             // The progress named the photo being fetched while it was fetched.
             QVERIFY2(watch.statuses.count(QStringLiteral("Lade Foto 2/3: b.jpg")) >= 10,

@@ -8,7 +8,7 @@
 #include "batch/log_line.h"
 #include "batch/project_list.h"
 #include "batch/project_photos.h"
-#include "batch/quoted_name.h"
+#include "core/outside_text.h"
 #include "batch/target_failure.h"
 #include "cloud/project_documents.h"
 #include "core/export_choice.h"
@@ -22,12 +22,8 @@
 namespace user_export::batch {
 namespace {
 
-QString error_text(const std::exception& e) {
-    return plain_text(QString::fromStdString(e.what()), kShownMessageLength);
-}
-
 // "Fehler: {e}"; a refused renewal as its own request to sign in again.
-QString failure_text(const std::exception& e) { return plain_text(status_failure(e), kShownMessageLength); }
+QString failure_text(const std::exception& e) { return plain_text(status_failure(e), kMaxFailureChars); }
 
 // The export of several projects, under a name that says so; its key names no project.
 ExportKey combined_key(const QString& username, const ExportChoice& choice) {
@@ -203,7 +199,8 @@ bool BatchJob::write_project(const QString& position, const shared::ProjectView&
     try {
         text = export_text({&project, 1});
     } catch (const std::exception& e) {
-        failed(QStringLiteral("%1 %2: Fehler: %3").arg(position, quoted_name(name), error_text(e)), quoted_name(name));
+        failed(QStringLiteral("%1 %2: %3").arg(position, quoted_name(name), failure_line(exception_text(e))),
+               quoted_name(name));
     }
     const bool combine = text && options_.combined;
     if (combine) {
@@ -236,7 +233,8 @@ void BatchJob::write_combined(std::span<const shared::ProjectView> projects) {
     try {
         text = export_text(projects);
     } catch (const std::exception& e) {
-        failed(QStringLiteral("%1: Fehler: %2").arg(plain_text(key.proposed), error_text(e)), plain_text(key.proposed));
+        failed(QStringLiteral("%1: %2").arg(plain_text(key.proposed), failure_line(exception_text(e))),
+               plain_text(key.proposed));
         return;
     }
     if (write_export(key, text)) {
@@ -250,7 +248,7 @@ bool BatchJob::write_export(const ExportKey& key, const std::string& text) {
     const auto failure = exports_->write(key, export_file_bytes(QString::fromStdString(text)));
     if (!failure) return true;
     if (failure->whole_device) throw TargetUnwritable(options_.out, failure->reason);
-    failed(plain_text(failure->message, kShownMessageLength), plain_text(exports_->file_of(key)));
+    failed(plain_text(failure->message, kMaxFailureChars), plain_text(exports_->file_of(key)));
     return false;
 }
 

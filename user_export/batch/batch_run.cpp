@@ -56,7 +56,7 @@ std::unique_ptr<cloud::Session> signed_in(const cloud::CloudSettings& settings, 
     try {
         session = std::make_unique<cloud::Session>(settings, cloud::login_firebase(settings, user, *source.password));
     } catch (const cloud::ServiceError& e) {
-        say(sign_in_failure(e, plain_text(QString::fromStdString(e.what()), kShownMessageLength)));
+        say(sign_in_failure(e, plain_text(QString::fromStdString(e.what()), kMaxFailureChars)));
     }
     forget_password(*source.password);
     return session;
@@ -68,7 +68,7 @@ std::optional<int> refused_command_line(const ParsedCommandLine& parsed) {
         return write_standard_output(usage_text().toUtf8()) ? kAllWritten : kSomeFailed;
     }
     if (parsed.options) return std::nullopt;
-    say(QStringLiteral("user_export_batch: %1").arg(plain_text(parsed.error, kShownPathLength)));
+    say(QStringLiteral("user_export_batch: %1").arg(plain_text(parsed.error, kMaxPathChars)));
     say(usage_text().section(QLatin1Char('\n'), 0, 3));
     say(QStringLiteral("Mehr mit: user_export_batch --help"));
     return kRefused;
@@ -87,7 +87,7 @@ int run(int argc, char** argv) {
     const LoadedSettings settings = load_settings(settings_path());
     if (!settings.settings) {
         for (const QString& problem : settings.problem.split(QLatin1Char('\n'))) {
-            say(plain_text(problem, kShownMessageLength));
+            say(plain_text(problem, kMaxFailureChars));
         }
         return kRefused;
     }

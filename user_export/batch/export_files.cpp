@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <string_view>
 
-#include "batch/quoted_name.h"
+#include "core/outside_text.h"
 #include "batch/target_failure.h"
 #include "cloud/content_md5.h"
 #include "core/export_file.h"

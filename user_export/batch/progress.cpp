@@ -9,11 +9,6 @@
 namespace user_export::batch {
 namespace {
 
-bool is_control(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
 // Megabytes with one decimal and a decimal comma, as German texts write them.
 QString megabytes(double bytes) {
     return QString::number(bytes / 1e6, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -21,26 +16,7 @@ QString megabytes(double bytes) {
 
 }  // namespace
 
-QString plain_text(const QString& text, qsizetype max_chars) {
-    QString out;
-    qsizetype chars = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (chars == max_chars) {
-            out += QChar(u'…');
-            break;
-        }
-        if (is_control(c)) {
-            out += QLatin1Char('?');
-        } else {
-            const char32_t one[1] = {c};
-            out += QString::fromUcs4(one, 1);
-        }
-        ++chars;
-    }
-    return out;
-}
-
-QString shown_path(const QString& path) { return plain_text(QDir::toNativeSeparators(path), kShownPathLength); }
+QString shown_path(const QString& path) { return plain_text(QDir::toNativeSeparators(path), kMaxPathChars); }
 
 Progress::Progress(bool quiet) : quiet_(quiet), terminal_(error_output_is_terminal()) {}
 

@@ -6,18 +6,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/outside_text.h"
+
 namespace user_export::batch {
-
-// How much of a text from outside a line shows, at most: a name, a path, a service's or
-// the system's reason, a whole failure message.
-inline constexpr qsizetype kShownNameLength = 200;
-inline constexpr qsizetype kShownReasonLength = 300;
-inline constexpr qsizetype kShownPathLength = 400;
-inline constexpr qsizetype kShownMessageLength = 1000;
-
-// `text` with every control character (line breaks and terminal escapes included) as
-// "?", cut to `max_chars` characters with "…".
-QString plain_text(const QString& text, qsizetype max_chars = kShownNameLength);
 
 // A path in a line: the platform's separators, plain and bounded.
 QString shown_path(const QString& path);

@@ -7,7 +7,7 @@
 
 #include "batch/photo_metadata.h"
 #include "batch/photo_rounds.h"
-#include "batch/quoted_name.h"
+#include "core/outside_text.h"
 #include "batch/target_failure.h"
 #include "cloud/content_md5.h"
 #include "cloud/firebase_request.h"
@@ -19,16 +19,6 @@
 namespace user_export::batch {
 namespace {
 
-QString error_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return plain_text(QString::fromStdString(e.what()), kShownMessageLength);
-    } catch (...) {
-        return QStringLiteral("Fehler");
-    }
-}
-
 QString in_folder(const QString& relative, const QString& name) { return relative + QLatin1Char('/') + name; }
 
 }  // namespace
@@ -39,7 +29,7 @@ QString ProjectPhotos::what(const QString& file_name) const {
 
 void ProjectPhotos::photo_failed(const PlannedPhoto& photo, const std::exception_ptr& error) {
     ++counts_.failed;
-    fail_(QStringLiteral("%1: Fehler: %2").arg(what(photo.file), error_text(error)));
+    fail_(QStringLiteral("%1: %2").arg(what(photo.file), failure_line(exception_text(error))));
 }
 
 PhotoCounts ProjectPhotos::mirror(const std::string& project, const PhotoFolder& folder, const QString& relative) {
@@ -48,8 +38,8 @@ PhotoCounts ProjectPhotos::mirror(const std::string& project, const PhotoFolder&
     streak_ = FailureStreak{};
     if (const auto link = folder.refused_link()) {
         ++counts_.failed;
-        fail_(QStringLiteral("Fotos von %1: %2")
-                  .arg(quoted_name(project), plain_text(link->message, kShownMessageLength)));
+        fail_(
+            QStringLiteral("Fotos von %1: %2").arg(quoted_name(project), plain_text(link->message, kMaxFailureChars)));
         return counts_;
     }
     const auto listed = list(project);
@@ -78,16 +68,16 @@ std::optional<std::vector<ProjectPhotos::Listed>> ProjectPhotos::list(const std:
         // Once a renewal was refused this comes at once, without a request, for every
         // later project: each of them is named, their export files are still written.
         fail_(QStringLiteral("Fotos von %1: %2")
-                  .arg(quoted_name(project), plain_text(status_failure(e), kShownMessageLength)));
+                  .arg(quoted_name(project), plain_text(status_failure(e), kMaxFailureChars)));
         return std::nullopt;
     }
     // Items without a name are named once, with their number, not once each.
     complete_listing_ = listing.unnamed() == 0;
     if (!complete_listing_) {
         counts_.failed += listing.unnamed();
-        fail_(QStringLiteral("Fotos von %1: Fehler: %2")
+        fail_(QStringLiteral("Fotos von %1: %2")
                   .arg(quoted_name(project),
-                       plain_text(QString::fromStdString(listing.unnamed_text()), kShownMessageLength)));
+                       failure_line(plain_text(QString::fromStdString(listing.unnamed_text()), kMaxFailureChars))));
     }
     std::vector<Listed> listed;
     for (cloud::ListedPhoto& item : listing.items) {
@@ -95,7 +85,7 @@ std::optional<std::vector<ProjectPhotos::Listed>> ProjectPhotos::list(const std:
         const QString file_name = photo_file_name(item.name);
         if (!is_safe_file_name(file_name)) {
             c_.progress.line(QStringLiteral("  übersprungen (kein Dateiname im Ordner): %1")
-                                 .arg(plain_text(QString::fromStdString(item.name), kShownReasonLength)));
+                                 .arg(plain_text(QString::fromStdString(item.name), kMaxNoteChars)));
             continue;
         }
         listed.push_back({std::move(item.name), file_name});
@@ -141,9 +131,9 @@ QString ProjectPhotos::error_text_of_status(const std::exception_ptr& error) con
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return plain_text(status_failure(e), kShownMessageLength);
+        return plain_text(status_failure(e), kMaxFailureChars);
     } catch (...) {
-        return QStringLiteral("Fehler");
+        return exception_text(error);
     }
 }
 
@@ -279,7 +269,7 @@ void ProjectPhotos::fetch(const std::vector<PlannedPhoto>& planned, const PhotoF
         if (failure->whole_device) throw TargetUnwritable(folder.path(), failure->reason);
         counts_.failed += fetching.size();
         fail_(QStringLiteral("Fotos von %1: %2")
-                  .arg(quoted_name(project_), plain_text(failure->message, kShownMessageLength)));
+                  .arg(quoted_name(project_), plain_text(failure->message, kMaxFailureChars)));
         return;
     }
     begin_writes(fetching, relative);
@@ -352,7 +342,7 @@ std::vector<std::size_t> ProjectPhotos::fetch_round(const std::vector<const Plan
     } catch (const std::exception& e) {
         ended = true;
         fail_(QStringLiteral("Fotos von %1: %2")
-                  .arg(quoted_name(project_), plain_text(status_failure(e), kShownMessageLength)));
+                  .arg(quoted_name(project_), plain_text(status_failure(e), kMaxFailureChars)));
     }
     if (device_failure) std::rethrow_exception(device_failure);
     if (ended || !renewal_failure) return {};

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "batch/progress.h"
+#include "core/failure_text.h"
 #include "cloud/cloud_error.h"
 #include "cloud/service_pace.h"
 #include "cloud/session.h"
@@ -16,16 +17,6 @@ namespace {
 
 bool transient_status(long status) {
     return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
-}
-
-QString failure_text(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return plain_text(QString::fromStdString(e.what()), kShownReasonLength);
-    } catch (...) {
-        return QStringLiteral("Fehler");
-    }
 }
 
 // The pause a service asks for: a 429, or a 503 that says how long.
@@ -90,7 +81,7 @@ void Retries::announce_and_wait(const QString& what, const std::exception_ptr& f
     if (tell_) {
         tell_(QStringLiteral("Wiederholung %1/%2 in %3 s – %4: %5")
                   .arg(QString::number(retry), QString::number(kMostRetries), QString::number(seconds), what,
-                       failure_text(failure)));
+                       exception_text(failure, kMaxNoteChars)));
     }
     waited_ += pause;
     std::this_thread::sleep_for(pause);

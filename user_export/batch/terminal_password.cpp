@@ -61,6 +61,39 @@ std::optional<std::string> read_line(int fd) {
     }
 }
 
+// Asks on the terminal with echo off, whatever signal ends the program meanwhile; the line
+// typed, none when the input ended. `echo_off`: whether echo could be switched off at all.
+std::optional<std::string> ask_without_echo(int tty, const termios& settings, const std::string& user, bool& echo_off) {
+    g_tty = tty;
+    g_saved = settings;
+    struct sigaction restore {};
+    restore.sa_handler = restore_and_reraise;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[4];
+    const int signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &restore, &previous[i]);
+
+    // Echo goes off before the question shows, so that nothing typed after it is echoed.
+    termios silent = settings;
+    silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    silent.c_lflag |= ICANON;
+    if (tcsetattr(tty, TCSAFLUSH, &silent) == 0) {
+        g_echo_off = 1;
+        echo_off = true;
+    }
+    std::optional<std::string> line;
+    if (echo_off) {
+        write_all(tty, "Passwort für " + user + ": ");
+        line = read_line(tty);
+    }
+    restore_echo();
+    write_all(tty, "\n");
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &previous[i], nullptr);
+    ::close(tty);
+    g_tty = -1;
+    return line;
+}
+
 }  // namespace
 
 void forget_password(std::string& password) {
@@ -92,34 +125,8 @@ PasswordSource obtain_password(const std::string& user) {
                       ", und das Passwort kann am Terminal nicht verdeckt abgefragt werden.";
         return out;
     }
-    g_tty = tty;
-    g_saved = settings;
-    struct sigaction restore {};
-    restore.sa_handler = restore_and_reraise;
-    sigemptyset(&restore.sa_mask);
-    struct sigaction previous[4];
-    const int signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int i = 0; i < 4; ++i) sigaction(signals[i], &restore, &previous[i]);
-
-    // Echo goes off before the question shows, so that nothing typed after it is echoed.
-    termios silent = settings;
-    silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
-    silent.c_lflag |= ICANON;
     bool echo_off = false;
-    if (tcsetattr(tty, TCSAFLUSH, &silent) == 0) {
-        g_echo_off = 1;
-        echo_off = true;
-    }
-    std::optional<std::string> line;
-    if (echo_off) {
-        write_all(tty, "Passwort für " + user + ": ");
-        line = read_line(tty);
-    }
-    restore_echo();
-    write_all(tty, "\n");
-    for (int i = 0; i < 4; ++i) sigaction(signals[i], &previous[i], nullptr);
-    ::close(tty);
-    g_tty = -1;
+    std::optional<std::string> line = ask_without_echo(tty, settings, user, echo_off);
 
     if (!echo_off) {
         out.problem = "Kein Passwort: das Terminal lässt sich nicht auf verdeckte Eingabe stellen.";

@@ -107,9 +107,20 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
     const std::size_t bytes = size * count;
     const std::size_t cap = t->request_.max_body_bytes;
     // A reply without announced length is cut off at the cap instead of growing on.
-    if (cap > 0 && bytes > cap - std::min(cap, t->received_.size())) {
+    if (cap > 0 && bytes > cap - std::min(cap, t->received_bytes_)) {
         t->too_large_ = true;
         return 0;
+    }
+    t->received_bytes_ += bytes;
+    t->mark_activity();
+    if (t->hands_on_body()) {
+        try {
+            t->request_.on_body(std::string_view(data, bytes));
+        } catch (...) {
+            t->sink_failure_ = std::current_exception();
+            return 0;
+        }
+        return bytes;
     }
     try {
         if (t->received_.empty()) {
@@ -125,8 +136,15 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
         t->out_of_memory_ = true;
         return 0;
     }
-    t->mark_activity();
     return bytes;
+}
+
+// The body goes to on_body only for a success; a refusal's body is kept for its message.
+bool HttpTransfer::hands_on_body() const {
+    if (!request_.on_body) return false;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status <= 299;
 }
 
 std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
@@ -258,6 +276,7 @@ bool HttpTransfer::is_connection_failure(CURLcode code) const {
 }
 
 HttpResponse HttpTransfer::finish(CURLcode code) {
+    if (sink_failure_) std::rethrow_exception(sink_failure_);
     if (code != CURLE_OK) {
         if (cancelled_) throw Cancelled();
         if (too_large_ || code == CURLE_FILESIZE_EXCEEDED) throw ReplyTooLarge(failure_text(code));

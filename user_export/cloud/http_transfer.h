@@ -8,7 +8,10 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cloud {
@@ -44,6 +47,10 @@ struct HttpRequest {
     int min_bytes_per_second = kMinBytesPerSecond;    // 0: no minimum rate
     int slow_span_seconds = kSlowSpanSeconds;
     int deadline_seconds = kJsonDeadlineSeconds;  // 0: no bound
+    // When set, the body of a reply with a status within 200-299 is handed here piece by
+    // piece as it arrives, and not kept; what it throws ends the transfer and is thrown
+    // by finish(). The cap still counts every byte.
+    std::function<void(std::string_view piece)> on_body;
 };
 
 struct HttpResponse {
@@ -80,6 +87,7 @@ private:
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
     static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     void mark_activity();
+    bool hands_on_body() const;
     std::string failure_text(CURLcode code) const;
     bool is_connection_failure(CURLcode code) const;
 
@@ -88,6 +96,8 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* header_list_ = nullptr;
     std::string received_;
+    std::size_t received_bytes_ = 0;  // all of the body, kept or handed on
+    std::exception_ptr sink_failure_;  // what on_body threw
     std::string retry_after_;
     std::string md5_base64_;
     bool clock_started_ = false;

@@ -62,6 +62,10 @@ public:
         --values_left_;
     }
 
+    // Reading a value that lies `depth` levels deep in a larger text, whose nesting counts
+    // towards the bound.
+    void set_depth(int depth) { depth_ = depth; }
+
     std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 

@@ -4,6 +4,8 @@
 // judged once it is read whole. It decodes exactly as the typed values and the record
 // rules are decoded from the parsed reply (tests/reference holds that decoding): where a
 // key repeats, its last value counts (at the place of its first appearance).
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -334,10 +336,23 @@ std::variant<std::pair<std::string, shared::ProjectRecord>, std::string> judge(D
     return std::pair{std::move(name), std::move(record)};
 }
 
-[[noreturn]] void refuse(std::string_view text, bool too_deep) {
+// `outer_depth`: how deep the text lies in its reply.
+[[noreturn]] void refuse(std::string_view text, bool too_deep, int outer_depth = 0) {
     // The depth is judged on the whole text first, as parse_reply_json does.
-    if (too_deep || nests_deeper_than(text, kMaxReplyDepth)) throw ServiceError("Antwort ist zu tief verschachtelt.");
+    if (too_deep || nests_deeper_than(text, kMaxReplyDepth - outer_depth)) {
+        throw ServiceError("Antwort ist zu tief verschachtelt.");
+    }
     throw ServiceError("Antwort ist kein gültiges JSON.");
+}
+
+ServiceError too_many_projects_failure() {
+    return ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(kMaxListedProjects) +
+                        " Projekte; die Liste wurde abgebrochen.");
+}
+
+ServiceError too_many_values_failure(const DecodeBudget& budget) {
+    return ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(budget.values_limit) +
+                        " Kontrollpunkte und Werte; die Liste wurde abgebrochen.");
 }
 
 }  // namespace
@@ -414,14 +429,8 @@ std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into
         too_many_values = !too_many_projects;
     }
     // Ended before the page is read whole: whatever else it holds, it is too much.
-    if (too_many_projects) {
-        throw ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(kMaxListedProjects) +
-                           " Projekte; die Liste wurde abgebrochen.");
-    }
-    if (too_many_values) {
-        throw ServiceError("Der Dokumentenspeicher liefert mehr als " + std::to_string(kMaxDecodedValues) +
-                           " Kontrollpunkte und Werte; die Liste wurde abgebrochen.");
-    }
+    if (too_many_projects) throw too_many_projects_failure();
+    if (too_many_values) throw too_many_values_failure(budget);
     if (!is_object) throw ServiceError("Antwort ist kein JSON-Objekt.");
     if (documents_invalid) throw ServiceError("Antwort mit ungültigem \"documents\".");
     if (failure) throw ServiceError(*failure);
@@ -429,6 +438,51 @@ std::string decode_listing_page(std::string_view reply, shared::ProjectMap& into
     budget.values = values_left;
     for (auto& [name, record] : decoded) into.insert_or_assign(std::move(name), std::move(record));
     return next_page.value_or(std::string());
+}
+
+std::size_t decoded_values_allowed() {
+    constexpr std::size_t kAtLeast = 10'000'000;
+    static const std::size_t allowed = [kAtLeast] {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long page_size = ::sysconf(_SC_PAGESIZE);
+        if (pages > 0 && page_size > 0) {
+            return std::max(kAtLeast, std::size_t(pages) / 4 * std::size_t(page_size) / kBytesPerDecodedValue);
+        }
+#endif
+        return kAtLeast;
+    }();
+    return allowed;
+}
+
+std::pair<std::string, shared::ProjectRecord> decode_listing_document(std::string_view text, DecodeBudget& budget) {
+    if (budget.projects == 0) throw too_many_projects_failure();
+    std::optional<std::variant<std::pair<std::string, shared::ProjectRecord>, std::string>> judged;
+    std::size_t values_left = budget.values;
+    try {
+        Reader r(text);
+        // Inside the page's object and its list of documents.
+        r.set_depth(2);
+        r.set_value_budget(budget.values);
+        if (r.peek() != '{') {
+            r.skip();
+            judged = std::string("Projektdokument ist kein JSON-Objekt.");
+        } else {
+            judged = judge(read_document(r));
+        }
+        r.finish();
+        values_left = r.values_left();
+    } catch (const NotJson&) {
+        refuse(text, false, 2);
+    } catch (const TooDeep&) {
+        refuse(text, true, 2);
+    } catch (const TooManyValues&) {
+        throw too_many_values_failure(budget);
+    }
+    if (auto* message = std::get_if<std::string>(&*judged)) throw ServiceError(*message);
+    budget.projects -= 1;
+    budget.values = values_left;
+    return std::move(std::get<0>(*judged));
 }
 
 shared::FieldValue read_firestore_field(std::string_view typed_value) {

@@ -16,6 +16,7 @@ namespace cloud {
 struct FetchedPhoto {
     std::string bytes;         // the object's content, when it could be fetched
     std::exception_ptr error;  // else why not: HttpError or ServiceError
+    bool partial = false;      // only the first bytes asked for (PhotoSteps::first_bytes)
 };
 
 // What each transfer asks the storage service for: an object's content, or its metadata
@@ -48,6 +49,10 @@ struct PhotoSteps {
     // Once a photo has failed (fetching or a step), no further transfer is started.
     bool stop_at_failure = false;
     ObjectPart part = ObjectPart::content;
+    // When not 0, only the content's first so many bytes are asked for (a Range request),
+    // as for the thumbnail a camera writes into a photo's head. A service that ignores the
+    // range sends the whole content, which then comes as it is.
+    std::size_t first_bytes = 0;
     // Shared with other work on the same service: while it asks to wait, no transfer is
     // started, then one at a time (not owned; none: as many as allowed).
     ServicePace* pace = nullptr;

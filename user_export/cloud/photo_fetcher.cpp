@@ -38,13 +38,14 @@ bool failed_as(const FetchedPhoto& photo) {
 }  // namespace
 
 PhotoFetcher::PhotoFetcher(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
-                           bool stop_at_failure, ObjectPart part, ServicePace* pace, std::size_t parallel,
-                           PhotoWorkers& workers)
+                           bool stop_at_failure, ObjectPart part, std::size_t first_bytes, ServicePace* pace,
+                           std::size_t parallel, PhotoWorkers& workers)
     : session_(session),
       object_names_(object_names),
       timeout_seconds_(timeout_seconds),
       stop_at_failure_(stop_at_failure),
       part_(part),
+      first_bytes_(first_bytes),
       pace_(pace),
       parallel_(parallel),
       ahead_(2 * parallel),
@@ -94,13 +95,15 @@ void PhotoFetcher::start(std::size_t index, std::optional<std::string> token, bo
     try {
         if (!token) token = session_.id_token();
         const std::string& name = object_names_[index];
-        auto transfer = std::make_unique<HttpTransfer>(
+        HttpRequest request =
             part_ == ObjectPart::content
                 ? storage_request(object_media_url(session_.settings(), name), *token, timeout_seconds_, kMaxPhotoBytes)
                 : storage_request(object_metadata_url(session_.settings(), name), *token, timeout_seconds_,
-                                  kMaxMetadataBytes));
-        pool_.start(TransferPool::Running{index, std::move(transfer), name, part_, std::move(*token), repeated,
-                                          refetched});
+                                  kMaxMetadataBytes);
+        if (first_bytes_ > 0) request.headers.push_back("Range: bytes=0-" + std::to_string(first_bytes_ - 1));
+        auto transfer = std::make_unique<HttpTransfer>(std::move(request));
+        pool_.start(TransferPool::Running{index, std::move(transfer), name, part_, first_bytes_, std::move(*token),
+                                          repeated, refetched});
     } catch (...) {
         hand_on(index, FetchedPhoto{{}, std::current_exception()});
     }

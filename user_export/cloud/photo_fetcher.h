@@ -23,7 +23,8 @@ public:
     // the photo handed out next. With `stop_at_failure`, once a photo has failed no
     // transfer is started any more.
     PhotoFetcher(Session& session, const std::vector<std::string>& object_names, int timeout_seconds,
-                 bool stop_at_failure, ObjectPart part, ServicePace* pace, std::size_t parallel, PhotoWorkers& workers);
+                 bool stop_at_failure, ObjectPart part, std::size_t first_bytes, ServicePace* pace,
+                 std::size_t parallel, PhotoWorkers& workers);
     PhotoFetcher(const PhotoFetcher&) = delete;
     PhotoFetcher& operator=(const PhotoFetcher&) = delete;
 
@@ -53,6 +54,7 @@ private:
     const int timeout_seconds_;
     const bool stop_at_failure_;
     const ObjectPart part_;
+    const std::size_t first_bytes_;
     ServicePace* const pace_;
     const std::size_t parallel_;
     // A transfer that has ended frees its place at once, while its photo is still being

@@ -59,6 +59,7 @@ TransferPool::Entry TransferPool::end(Entry entry, CURLcode code, const Ended& e
     FetchedPhoto photo;
     try {
         HttpResponse response = done.transfer->finish(code);
+        photo.partial = response.status == 206;
         photo.bytes = done.part == ObjectPart::content ? checked_content(std::move(response), done.object_name)
                                                        : checked_storage_reply(std::move(response)).body;
     } catch (...) {

@@ -24,6 +24,7 @@ public:
         std::unique_ptr<HttpTransfer> transfer;
         std::string object_name;
         ObjectPart part = ObjectPart::content;
+        std::size_t first_bytes = 0;  // 0: all of it
         std::string token;       // the ID token it carries
         bool repeated = false;   // already the repetition after a refused token
         bool refetched = false;  // already the second try after content that arrived damaged

@@ -38,6 +38,20 @@ QStringList id_format_labels();
 // The choice the drop-downs' texts stand for; none when a text is none of theirs.
 std::optional<ExportChoice> choice_from_labels(const QString& format, const QString& unit, const QString& id_format);
 
+// One drop-down by the kind of its values (ExportFormat, ExportUnit or IdFormat): its
+// texts in their order, the value at a place in it (the first for a place outside it),
+// and a value's place.
+template <class Value>
+QStringList labels_of();
+template <class Value>
+Value value_at(int index);
+template <class Value>
+int index_of(Value value);
+
+// The mapping an export under `choice` reads its RC IDs from: `rc_mapping` for the RC ID
+// format, none for standard IDs.
+const shared::RcMapping* applied_rc_mapping(const ExportChoice& choice, const shared::RcMapping& rc_mapping);
+
 // The export text of the projects, in the order given, as the preview shows it and a save
 // writes it. The mapping gives the RC IDs and is read only for them. Throws
 // shared::ExportError.

@@ -20,20 +20,27 @@ constexpr const char* kCsvProject = "# Projekt: ";
 
 }  // namespace
 
+QString export_extension(ExportFormat format) {
+    return format == ExportFormat::text_report ? QStringLiteral(".txt") : QStringLiteral(".csv");
+}
+
+ExportFileType export_file_type(ExportFormat format) {
+    const QString pattern = QLatin1Char('*') + export_extension(format);
+    return {format == ExportFormat::text_report ? QStringLiteral("Textdateien") : QStringLiteral("CSV-Dateien"),
+            pattern};
+}
+
 QString proposed_export_name(const QString& project, const QString& username, const ExportChoice& choice) {
     QString part = project;
     part.replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString rc = choice.id_format == IdFormat::reality_capture ? QStringLiteral("_rc") : QString();
     const std::string_view unit = unit_text(choice.unit);
-    const QString name =
+    // The text report's name carries no unit.
+    const QString stem =
         choice.format == ExportFormat::text_report
             ? QStringLiteral("%1_%2%3").arg(part, username, rc)
             : QStringLiteral("%1_%2_%3%4").arg(part, username, QLatin1String(unit.data(), qsizetype(unit.size())), rc);
-    return name + QLatin1Char('.') + export_extension(choice);
-}
-
-QString export_extension(const ExportChoice& choice) {
-    return choice.format == ExportFormat::text_report ? QStringLiteral("txt") : QStringLiteral("csv");
+    return stem + export_extension(choice.format);
 }
 
 QString without_extension(const QString& file_name) {

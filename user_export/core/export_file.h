@@ -9,6 +9,17 @@
 
 namespace user_export {
 
+// ".txt" for the text report, ".csv" for CSV.
+QString export_extension(ExportFormat format);
+
+// The save dialog's file type of the format: "Textdateien" with "*.txt", "CSV-Dateien"
+// with "*.csv".
+struct ExportFileType {
+    QString label;
+    QString pattern;
+};
+ExportFileType export_file_type(ExportFormat format);
+
 // "{project}_{username}{rc}.txt" for the text report, "{project}_{username}_{unit}{rc}.csv"
 // for CSV, with every blank of the project name as "_" and "_rc" for RC IDs.
 QString proposed_export_name(const QString& project, const QString& username, const ExportChoice& choice);
@@ -16,9 +27,6 @@ QString proposed_export_name(const QString& project, const QString& username, co
 // The text without line breaks at its end, with the platform's line ends, as UTF-8
 // without a byte-order mark.
 QByteArray export_file_bytes(QString text);
-
-// "txt" or "csv": the extension of the choice's files, without its dot.
-QString export_extension(const ExportChoice& choice);
 
 // The file name without its extension, as the photo folder beside an export is named.
 QString without_extension(const QString& file_name);

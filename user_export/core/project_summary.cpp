@@ -22,4 +22,14 @@ QString point_count_text(std::size_t points) { return QStringLiteral("%1 Punkt(e
 
 QString saved_date_text(const shared::ProjectRecord& record) { return QString::fromStdString(record.updated).left(10); }
 
+QString project_info_text(const shared::ProjectRecord* record) {
+    QString info = point_count_text(record ? record->rows.size() : 0);
+    if (record && !record->updated.empty()) info += QLatin1Char('\n') + saved_date_text(*record);
+    return info;
+}
+
+QString filtered_count_text(std::size_t shown, std::size_t total) {
+    return QStringLiteral("%1 von %2 Projekt(e)").arg(shown).arg(total);
+}
+
 }  // namespace user_export

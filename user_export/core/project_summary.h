@@ -24,4 +24,11 @@ QString point_count_text(std::size_t points);
 // The date of the last save as stored ("2025-03-01"); empty without a stored time.
 QString saved_date_text(const shared::ProjectRecord& record);
 
+// The project panel's line about one project: "{n} Punkt(e)", then on a line of its own
+// the date of its last save when it has one. No record counts as one without points.
+QString project_info_text(const shared::ProjectRecord* record);
+
+// The status line while the list is narrowed: "{shown} von {total} Projekt(e)".
+QString filtered_count_text(std::size_t shown, std::size_t total);
+
 }  // namespace user_export

@@ -30,6 +30,51 @@ std::map<QString, QString> read_ini_section(const QByteArray& content, const QSt
     return values;
 }
 
+struct Key {
+    const char* name;
+    std::string cloud::CloudSettings::*field;
+    bool endpoint;
+    bool optional = false;  // absent or empty: the built-in value stays
+};
+
+const std::vector<Key>& keys() {
+    static const std::vector<Key> table = {
+        {"api_key", &cloud::CloudSettings::API_KEY, false},
+        {"project_id", &cloud::CloudSettings::PROJECT_ID, false},
+        {"bucket", &cloud::CloudSettings::BUCKET, false},
+        {"account_domain", &cloud::CloudSettings::ACCOUNT_DOMAIN, false},
+        {"auth_endpoint", &cloud::CloudSettings::auth_endpoint, true},
+        {"firestore_endpoint", &cloud::CloudSettings::firestore_endpoint, true},
+        {"storage_endpoint", &cloud::CloudSettings::storage_endpoint, true},
+        // Later than the others: settings files written before it keep working.
+        {"token_endpoint", &cloud::CloudSettings::token_endpoint, true, true},
+    };
+    return table;
+}
+
+// Each key of the table from `values` into `settings`; the names of those missing and
+// the refusals of endpoints that are no usable address, in the table's order.
+void read_keys(const std::map<QString, QString>& values, cloud::CloudSettings& settings, QStringList& missing,
+               QStringList& refused) {
+    for (const Key& key : keys()) {
+        const auto it = values.find(QString::fromLatin1(key.name));
+        if (it == values.end() || it->second.isEmpty()) {
+            if (!key.optional) missing << QString::fromLatin1(key.name);
+            continue;
+        }
+        QString value = it->second;
+        if (key.endpoint) {
+            while (value.endsWith('/')) value.chop(1);
+            if (auto problem = cloud::endpoint_problem(value.toStdString())) {
+                refused << QStringLiteral("%1: %2").arg(QString::fromLatin1(key.name),
+                                                        QString::fromStdString(*problem));
+                continue;
+            }
+        }
+        settings.*key.field = value.toStdString();
+    }
+}
+
 }  // namespace
 
 QString settings_path() {
@@ -54,46 +99,9 @@ LoadedSettings load_settings(const QString& path, const QString& template_path) 
         }
         return out;
     }
-    const auto values = read_ini_section(file.readAll(), QStringLiteral("cloud"));
-
-    struct Key {
-        const char* name;
-        std::string cloud::CloudSettings::*field;
-        bool endpoint;
-        bool optional = false;  // absent or empty: the built-in value stays
-    };
-    const std::vector<Key> keys = {
-        {"api_key", &cloud::CloudSettings::API_KEY, false},
-        {"project_id", &cloud::CloudSettings::PROJECT_ID, false},
-        {"bucket", &cloud::CloudSettings::BUCKET, false},
-        {"account_domain", &cloud::CloudSettings::ACCOUNT_DOMAIN, false},
-        {"auth_endpoint", &cloud::CloudSettings::auth_endpoint, true},
-        {"firestore_endpoint", &cloud::CloudSettings::firestore_endpoint, true},
-        {"storage_endpoint", &cloud::CloudSettings::storage_endpoint, true},
-        // Later than the others: settings files written before it keep working.
-        {"token_endpoint", &cloud::CloudSettings::token_endpoint, true, true},
-    };
-
     cloud::CloudSettings settings;
     QStringList missing, refused;
-    for (const Key& key : keys) {
-        const auto it = values.find(QString::fromLatin1(key.name));
-        if (it == values.end() || it->second.isEmpty()) {
-            if (key.optional) continue;
-            missing << QString::fromLatin1(key.name);
-            continue;
-        }
-        QString value = it->second;
-        if (key.endpoint) {
-            while (value.endsWith('/')) value.chop(1);
-            if (auto problem = cloud::endpoint_problem(value.toStdString())) {
-                refused << QStringLiteral("%1: %2").arg(QString::fromLatin1(key.name),
-                                                        QString::fromStdString(*problem));
-                continue;
-            }
-        }
-        settings.*key.field = value.toStdString();
-    }
+    read_keys(read_ini_section(file.readAll(), QStringLiteral("cloud")), settings, missing, refused);
 
     QStringList problems;
     if (!missing.isEmpty()) {

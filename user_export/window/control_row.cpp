@@ -36,7 +36,7 @@ int sum(const std::vector<int>& widths) {
 
 }  // namespace
 
-int ChoiceBox::_frame_width() const {
+int ChoiceBox::frame_width() const {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     constexpr int kProbe = 1000;
@@ -49,14 +49,14 @@ int ChoiceBox::_frame_width() const {
 int ChoiceBox::width_for_longest_choice() const {
     int longest = 0;
     for (int i = 0; i < count(); ++i) longest = std::max(longest, fontMetrics().horizontalAdvance(itemText(i)));
-    return longest + _frame_width();
+    return longest + frame_width();
 }
 
-int ChoiceBox::width_for_chars(int chars) const { return fontMetrics().averageCharWidth() * chars + _frame_width(); }
+int ChoiceBox::width_for_chars(int chars) const { return fontMetrics().averageCharWidth() * chars + frame_width(); }
 
 int ChoiceBox::least_width() const {
     const QFontMetrics metrics = fontMetrics();
-    return metrics.averageCharWidth() + metrics.horizontalAdvance(QStringLiteral("…")) + _frame_width();
+    return metrics.averageCharWidth() + metrics.horizontalAdvance(QStringLiteral("…")) + frame_width();
 }
 
 QString ChoiceBox::shown_text() const {
@@ -81,46 +81,46 @@ void ControlRow::add_label(QLabel* label, int chars) {
     label->setParent(this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int text = label->sizeHint().width();
-    _labels.push_back({label, std::max(0, QFontMetrics(label->font()).averageCharWidth() * chars - text)});
+    labels_.push_back({label, std::max(0, QFontMetrics(label->font()).averageCharWidth() * chars - text)});
 }
 
 void ControlRow::add_choice(ChoiceBox* choice, int chars, int before, int after) {
     choice->setParent(this);
-    _choices.push_back({choice, before, std::max(choice->width_for_chars(chars), choice->width_for_longest_choice()),
+    choices_.push_back({choice, before, std::max(choice->width_for_chars(chars), choice->width_for_longest_choice()),
                         after});
 }
 
 void ControlRow::add_button(QPushButton* button, int before, int after) {
     button->setParent(this);
-    _buttons.push_back({button, before, after});
+    buttons_.push_back({button, before, after});
 }
 
-int ControlRow::_line_height() const {
+int ControlRow::tallest_item() const {
     int height = 0;
-    for (const Choice& c : _choices) height = std::max(height, c.widget->sizeHint().height());
-    for (const Button& b : _buttons) height = std::max(height, b.widget->sizeHint().height());
-    for (const Label& l : _labels) height = std::max(height, l.widget->sizeHint().height());
+    for (const Choice& c : choices_) height = std::max(height, c.widget->sizeHint().height());
+    for (const Button& b : buttons_) height = std::max(height, b.widget->sizeHint().height());
+    for (const Label& l : labels_) height = std::max(height, l.widget->sizeHint().height());
     return height;
 }
 
-ControlRow::Widths ControlRow::_share(int width) const {
+ControlRow::Widths ControlRow::share_width(int width) const {
     const int line = width - 2 * kMarginX;
     int labels = 0;
-    for (const Label& l : _labels) labels += l.widget->sizeHint().width();
-    for (const Choice& c : _choices) labels += c.before;
+    for (const Label& l : labels_) labels += l.widget->sizeHint().width();
+    for (const Choice& c : choices_) labels += c.before;
     int buttons = 0;
-    for (const Button& b : _buttons) buttons += b.before + b.widget->sizeHint().width() + b.after;
+    for (const Button& b : buttons_) buttons += b.before + b.widget->sizeHint().width() + b.after;
 
     const auto at_full_width = [&] {
         Widths w;
-        for (const Choice& c : _choices) w.choices.push_back(c.wide);
-        for (const Label& l : _labels) w.rooms.push_back(l.room);
-        for (const Choice& c : _choices) w.gaps.push_back(c.after);
+        for (const Choice& c : choices_) w.choices.push_back(c.wide);
+        for (const Label& l : labels_) w.rooms.push_back(l.room);
+        for (const Choice& c : choices_) w.gaps.push_back(c.after);
         return w;
     };
-    const auto longest = [&](std::size_t i) { return _choices[i].widget->width_for_longest_choice(); };
+    const auto longest = [&](std::size_t i) { return choices_[i].widget->width_for_longest_choice(); };
     const auto no_room = [](std::size_t) { return 0; };
-    const auto least_gap = [&](std::size_t i) { return std::min(_choices[i].after, kLeastGap); };
+    const auto least_gap = [&](std::size_t i) { return std::min(choices_[i].after, kLeastGap); };
     const auto give_way = [&](Widths& w, int excess) {
         excess = shrink(w.choices, longest, excess);
         excess = shrink(w.rooms, no_room, excess);
@@ -135,14 +135,14 @@ ControlRow::Widths ControlRow::_share(int width) const {
     two_lines.wrapped = true;
     const int excess = give_way(two_lines, wanted - line);
     shrink(
-        two_lines.choices, [&](std::size_t i) { return _choices[i].widget->least_width(); }, excess);
+        two_lines.choices, [&](std::size_t i) { return choices_[i].widget->least_width(); }, excess);
     return two_lines;
 }
 
-void ControlRow::_place() {
-    const Widths widths = _share(width());
-    _wrapped = widths.wrapped;
-    const int line_height = _line_height();
+void ControlRow::place_items() {
+    const Widths widths = share_width(width());
+    wrapped_ = widths.wrapped;
+    const int line_height = tallest_item();
     const auto centred = [&](QWidget* w, int x, int y, int width) {
         const int h = w->sizeHint().height();
         w->setGeometry(x, y + (line_height - h) / 2, width, h);
@@ -150,23 +150,23 @@ void ControlRow::_place() {
 
     int x = kMarginX;
     int y = kMarginY;
-    for (std::size_t i = 0; i < _choices.size(); ++i) {
-        if (i < _labels.size()) {
-            const int w = _labels[i].widget->sizeHint().width() + widths.rooms[i];
-            _labels[i].widget->setGeometry(x, y, w, line_height);
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        if (i < labels_.size()) {
+            const int w = labels_[i].widget->sizeHint().width() + widths.rooms[i];
+            labels_[i].widget->setGeometry(x, y, w, line_height);
             x += w;
         }
-        x += _choices[i].before;
-        centred(_choices[i].widget, x, y, widths.choices[i]);
+        x += choices_[i].before;
+        centred(choices_[i].widget, x, y, widths.choices[i]);
         x += widths.choices[i] + widths.gaps[i];
     }
-    if (_wrapped) {
+    if (wrapped_) {
         x = kMarginX;
         y += line_height + kLineGap;
     }
-    for (std::size_t i = 0; i < _buttons.size(); ++i) {
-        const Button& b = _buttons[i];
-        if (!(_wrapped && i == 0)) x += b.before;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        const Button& b = buttons_[i];
+        if (!(wrapped_ && i == 0)) x += b.before;
         const int w = b.widget->sizeHint().width();
         centred(b.widget, x, y, w);
         x += w + b.after;
@@ -177,19 +177,19 @@ void ControlRow::_place() {
 }
 
 QSize ControlRow::sizeHint() const {
-    const Widths widths = _share(QWIDGETSIZE_MAX / 2);
+    const Widths widths = share_width(QWIDGETSIZE_MAX / 2);
     int width = 2 * kMarginX + sum(widths.choices) + sum(widths.rooms) + sum(widths.gaps);
-    for (const Label& l : _labels) width += l.widget->sizeHint().width();
-    for (const Choice& c : _choices) width += c.before;
-    for (const Button& b : _buttons) width += b.before + b.widget->sizeHint().width() + b.after;
-    return {width, 2 * kMarginY + _line_height()};
+    for (const Label& l : labels_) width += l.widget->sizeHint().width();
+    for (const Choice& c : choices_) width += c.before;
+    for (const Button& b : buttons_) width += b.before + b.widget->sizeHint().width() + b.after;
+    return {width, 2 * kMarginY + tallest_item()};
 }
 
 QSize ControlRow::minimumSizeHint() const { return {0, minimumHeight()}; }
 
 void ControlRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _place();
+    place_items();
 }
 
 }  // namespace user_export

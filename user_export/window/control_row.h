@@ -39,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int _frame_width() const;  // everything but the text: padding, border, arrow
+    int frame_width() const;  // everything but the text: padding, border, arrow
 };
 
 class ControlRow : public QWidget {
@@ -54,7 +54,7 @@ public:
     void add_button(QPushButton* button, int before, int after);
 
     // True while the buttons stand on a line of their own.
-    bool buttons_wrapped() const { return _wrapped; }
+    bool buttons_wrapped() const { return wrapped_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -91,14 +91,14 @@ private:
         bool wrapped = false;
     };
 
-    Widths _share(int width) const;
-    int _line_height() const;
-    void _place();
+    Widths share_width(int width) const;
+    int tallest_item() const;
+    void place_items();
 
-    std::vector<Label> _labels;  // label i stands before choice i
-    std::vector<Choice> _choices;
-    std::vector<Button> _buttons;
-    bool _wrapped = false;
+    std::vector<Label> labels_;  // label i stands before choice i
+    std::vector<Choice> choices_;
+    std::vector<Button> buttons_;
+    bool wrapped_ = false;
 };
 
 }  // namespace user_export

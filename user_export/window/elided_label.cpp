@@ -15,7 +15,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) 
 }
 
 void ElidedLabel::set_full_text(const QString& text) {
-    _full_text = text;
+    full_text_ = text;
     // A tooltip guesses rich text as a label does: given as escaped text, it shows the name.
     setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
     elide();
@@ -25,7 +25,7 @@ void ElidedLabel::set_full_text(const QString& text) {
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
     const QMargins m = contentsMargins();
-    return {metrics.horizontalAdvance(_full_text) + m.left() + m.right() + 2 * margin(), QLabel::sizeHint().height()};
+    return {metrics.horizontalAdvance(full_text_) + m.left() + m.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -46,7 +46,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 void ElidedLabel::elide() {
     const int room = contentsRect().width() - 2 * margin();
     // QFontMetrics cuts with "…" (U+2026) and keeps the text whole when it fits.
-    setText(QFontMetrics(font()).elidedText(_full_text, Qt::ElideMiddle, std::max(room, 0)));
+    setText(QFontMetrics(font()).elidedText(full_text_, Qt::ElideMiddle, std::max(room, 0)));
 }
 
 }  // namespace user_export

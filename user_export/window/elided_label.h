@@ -15,7 +15,7 @@ public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
     void set_full_text(const QString& text);
-    const QString& full_text() const { return _full_text; }
+    const QString& full_text() const { return full_text_; }
 
     // The whole text's width; the label may be narrower, down to a few characters.
     QSize sizeHint() const override;
@@ -28,7 +28,7 @@ protected:
 private:
     void elide();
 
-    QString _full_text;
+    QString full_text_;
 };
 
 }  // namespace user_export

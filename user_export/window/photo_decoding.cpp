@@ -192,6 +192,66 @@ std::optional<QSize> photo_size(std::string_view bytes) {
     return QSize(vips_image_get_width(header.get()), vips_image_get_height(header.get()));
 }
 
+namespace {
+
+// What decoding the part holds at once is within the bounds: a JPEG read row by row
+// holds the part (and a progressive one every coefficient, as decode_shrunk counts it);
+// any other format the whole photo.
+bool part_within_bounds(std::string_view bytes, VipsImage* header, const QRect& whole, const QRect& part, bool jpeg) {
+    const auto full = plan_decode(bytes, whole.width(), whole.height());
+    if (!full) return false;
+    DecodePlan plan = *full;
+    if (jpeg) {
+        const double bands = vips_image_get_bands(header);
+        const double part_pixels = double(part.width()) * part.height();
+        int interlaced = 0;
+        if (vips_image_get_typeof(header, "interlaced") != 0) vips_image_get_int(header, "interlaced", &interlaced);
+        const double pixels = double(whole.width()) * whole.height();
+        const double memory = part_pixels * bands + (interlaced != 0 ? pixels * jpeg_samples(header) * 2 : 0.0);
+        plan.decoded_pixels = static_cast<long long>(std::min(part_pixels, 1e18));
+        plan.memory_bytes = static_cast<long long>(std::min(memory, 1e18));
+    }
+    return plan.within_bounds();
+}
+
+// The photo opened to be read from the top, shrunk by `shrink` while loading.
+ImagePtr open_from_the_top(std::string_view bytes, int shrink) {
+    ImagePtr loaded(shrink > 1 ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                            VIPS_ACCESS_SEQUENTIAL, "shrink", shrink, nullptr)
+                               : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                            VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!loaded) vips_error_clear();
+    return loaded;
+}
+
+// The rows of `inside`, read from the top in thin strips, as the loader delivers rows: a
+// crop asked for in one piece made libvips keep every row above it, the whole photo at
+// the far corner. Only the rows of the part are kept.
+std::optional<QImage> copy_rows(VipsImage* pixels, const QRect& inside) {
+    const int bands = vips_image_get_bands(pixels);
+    QImage result(inside.size(), bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (result.isNull()) return std::nullopt;
+    struct RegionUnref {
+        void operator()(VipsRegion* region) const { g_object_unref(region); }
+    };
+    const std::unique_ptr<VipsRegion, RegionUnref> strip(vips_region_new(pixels));
+    constexpr int kStripRows = 64;
+    for (int top = 0; top <= inside.bottom(); top += kStripRows) {
+        VipsRect rows{inside.left(), top, inside.width(), std::min(kStripRows, inside.bottom() + 1 - top)};
+        if (vips_region_prepare(strip.get(), &rows) != 0) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        for (int y = std::max(top, inside.top()); y < top + rows.height; ++y) {
+            std::memcpy(result.scanLine(y - inside.top()), VIPS_REGION_ADDR(strip.get(), inside.left(), y),
+                        std::size_t(inside.width()) * bands);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 std::optional<QImage> decode_region(std::string_view bytes, const QRect& region, int shrink) {
     if (bytes.empty() || region.isEmpty()) return std::nullopt;
     const ImagePtr header = read_header(bytes);
@@ -207,65 +267,17 @@ std::optional<QImage> decode_region(std::string_view bytes, const QRect& region,
     const QRect part = QRect(region.left() / shrink, region.top() / shrink, (region.width() + shrink - 1) / shrink,
                              (region.height() + shrink - 1) / shrink)
                            .intersected(shrunk_whole);
-    if (part.isEmpty()) return std::nullopt;
+    if (part.isEmpty() || !part_within_bounds(bytes, header.get(), whole, part, jpeg)) return std::nullopt;
 
-    // What is held: a JPEG read row by row holds the part (and a progressive one every
-    // coefficient, as decode_shrunk counts it); any other format the whole photo.
-    const auto full = plan_decode(bytes, whole.width(), whole.height());
-    if (!full) return std::nullopt;
-    DecodePlan plan = *full;
-    if (jpeg) {
-        const double bands = vips_image_get_bands(header.get());
-        const double part_pixels = double(part.width()) * part.height();
-        int interlaced = 0;
-        if (vips_image_get_typeof(header.get(), "interlaced") != 0) {
-            vips_image_get_int(header.get(), "interlaced", &interlaced);
-        }
-        const double pixels = double(whole.width()) * whole.height();
-        const double memory = part_pixels * bands + (interlaced != 0 ? pixels * jpeg_samples(header.get()) * 2 : 0.0);
-        plan.decoded_pixels = static_cast<long long>(std::min(part_pixels, 1e18));
-        plan.memory_bytes = static_cast<long long>(std::min(memory, 1e18));
-    }
-    if (!plan.within_bounds()) return std::nullopt;
-
-    ImagePtr loaded(shrink > 1 ? vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
-                                                            VIPS_ACCESS_SEQUENTIAL, "shrink", shrink, nullptr)
-                               : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
-                                                            VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!loaded) {
-        vips_error_clear();
-        return std::nullopt;
-    }
+    const ImagePtr loaded = open_from_the_top(bytes, shrink);
+    if (!loaded) return std::nullopt;
     // The loader may round the shrunk size the other way: stay inside what it gives.
     const QRect inside = part.intersected(QRect(0, 0, vips_image_get_width(loaded.get()),
                                                 vips_image_get_height(loaded.get())));
     if (inside.isEmpty()) return std::nullopt;
     const ImagePtr pixels = srgb_bytes(loaded.get());
     if (!pixels) return std::nullopt;
-    const int bands = vips_image_get_bands(pixels.get());
-    QImage result(inside.size(), bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (result.isNull()) return std::nullopt;
-
-    // Read from the top in thin strips, as the loader delivers rows: a crop asked for
-    // in one piece made libvips keep every row above it, the whole photo at the far
-    // corner. Only the rows of the part are kept.
-    struct RegionUnref {
-        void operator()(VipsRegion* region) const { g_object_unref(region); }
-    };
-    const std::unique_ptr<VipsRegion, RegionUnref> strip(vips_region_new(pixels.get()));
-    constexpr int kStripRows = 64;
-    for (int top = 0; top <= inside.bottom(); top += kStripRows) {
-        VipsRect rows{inside.left(), top, inside.width(), std::min(kStripRows, inside.bottom() + 1 - top)};
-        if (vips_region_prepare(strip.get(), &rows) != 0) {
-            vips_error_clear();
-            return std::nullopt;
-        }
-        for (int y = std::max(top, inside.top()); y < top + rows.height; ++y) {
-            std::memcpy(result.scanLine(y - inside.top()), VIPS_REGION_ADDR(strip.get(), inside.left(), y),
-                        std::size_t(inside.width()) * bands);
-        }
-    }
-    return result;
+    return copy_rows(pixels.get(), inside);
 }
 
 std::optional<QImage> decode_shrunk(std::string_view bytes, int max_width, int max_height) {

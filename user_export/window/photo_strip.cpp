@@ -1,234 +1,152 @@
-// The strip of thumbnails below the preview, and opening one photo in the viewer.
+#include "window/photo_strip.h"
 
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
-#include <QLayout>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "cloud/cancellation.h"
-#include "cloud/photo_fetch.h"
 #include "cloud/photo_storage.h"
 #include "core/failure_text.h"
-#include "core/photo_file_names.h"
-#include "window/app.h"
-#include "window/elided_label.h"
+#include "window/flat_widgets.h"
 #include "window/handler_guard.h"
-#include "window/photo_decoding.h"
+#include "window/photo_cell.h"
 #include "window/photo_viewer.h"
 #include "window/service_wait.h"
+#include "window/status_bar.h"
 #include "window/theme.h"
 
 namespace user_export {
-namespace {
 
-constexpr int kThumbWidth = 130;
-constexpr int kThumbHeight = 97;
-
-class PhotoThumb : public QLabel {
-public:
-    PhotoThumb(QWidget* parent, std::function<void()> on_click) : QLabel(parent), _on_click(std::move(on_click)) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            _on_click();
-            return;
-        }
-        QLabel::mousePressEvent(event);
-    }
-
-private:
-    std::function<void()> _on_click;
-};
-
-// Stands in for a photo too large to decode, so that it does not vanish without a word.
-QPixmap too_large_thumb() {
-    QPixmap thumb(kThumbWidth, kThumbHeight);
-    thumb.fill(QColor(BG_PANEL));
-    QPainter painter(&thumb);
-    painter.setPen(QColor(FG_SUB));
-    painter.setFont(ui_font(8));
-    painter.drawText(thumb.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
-                     QStringLiteral("Zu groß zum Anzeigen"));
-    return thumb;
+PhotoStrip::PhotoStrip(PhotoStripModel& model, SignedInState& signed_in, StatusBar& status, bool imaging_ok,
+                       QWidget* parent)
+    : QFrame(parent), model_(model), signed_in_(signed_in), status_(status), imaging_ok_(imaging_ok) {
+    setObjectName(QStringLiteral("photo_strip"));
+    QVBoxLayout* column = make_bordered(this, BG_PANEL);
+    column->addWidget(stripe(this, BORDER, 1));
+    column->addWidget(build_header());
+    column->addWidget(build_canvas(), 1);
+    connect_model();
 }
 
-}  // namespace
+QWidget* PhotoStrip::build_header() {
+    QWidget* header = plain_area(this, BG_PANEL);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(0);
+    row->addWidget(plain_label(header, QStringLiteral("SCAN-FOTOS"), FG_LABEL, BG_PANEL, ui_font(8, true)));
+    count_ = plain_label(header, QString(), FG_SUB, BG_PANEL, UI_FONT());
+    count_->setObjectName(QStringLiteral("photo_count"));
+    count_->setContentsMargins(8, 0, 8, 0);
+    row->addWidget(count_);
+    row->addStretch(1);
+    return header;
+}
 
-void App::_clear_photo_cells() {
-    QLayout* cells = _photo_inner->layout();
-    while (QLayoutItem* item = cells->takeAt(0)) {
+QWidget* PhotoStrip::build_canvas() {
+    QWidget* area = plain_area(this, BG_PANEL);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(4, 0, 4, 4);
+    canvas_ = new QScrollArea(area);
+    canvas_->setObjectName(QStringLiteral("photo_canvas"));
+    canvas_->setFrameShape(QFrame::NoFrame);
+    canvas_->setFocusPolicy(Qt::NoFocus);
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas_->setWidgetResizable(false);
+    canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paint(canvas_->viewport(), BG_CODE);
+    cells_ = new QWidget;
+    cells_->setObjectName(QStringLiteral("photo_inner"));
+    cells_->setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(cells_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The frame takes exactly its cells' size, so the scroll range always matches them.
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    canvas_->setWidget(cells_);
+    layout->addWidget(canvas_);
+    return area;
+}
+
+void PhotoStrip::connect_model() {
+    connect(&model_, &PhotoStripModel::cleared, this, &PhotoStrip::remove_cells);
+    connect(&model_, &PhotoStripModel::count_changed, this, [this] { count_->setText(model_.count_text()); });
+    connect(&model_, &PhotoStripModel::photo_added, this, [this](int index) {
+        const StripPhoto& photo = model_.photos()[static_cast<std::size_t>(index)];
+        add_cell(photo_cell(cells_, QPixmap::fromImage(photo.thumbnail.value<QImage>()), photo.file_name,
+                            [this, index] {
+                                guarded("_open_photo_popup", [this, index] { _open_photo_popup(index); });
+                            }));
+    });
+    // Named, not opened: the viewer could not decode it either.
+    connect(&model_, &PhotoStripModel::too_large_added, this,
+            [this](const QString& file_name) { add_cell(photo_cell(cells_, too_large_thumbnail(), file_name, {})); });
+    // The cells stand in their places when the load returns, not only at the next repaint.
+    connect(&model_, &PhotoStripModel::load_ended, this, [this] { cells_->layout()->activate(); });
+    connect(&model_, &PhotoStripModel::reported, &status_, &StatusBar::show_line);
+}
+
+void PhotoStrip::remove_cells() {
+    QLayout* row = cells_->layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
 }
 
-void App::_add_photo_cell(const QPixmap& thumb, const QString& file_name, int index) {
-    auto* cell = new QWidget(_photo_inner);
-    paint(cell, BG_CODE);
-    auto* col = new QVBoxLayout(cell);
-    col->setContentsMargins(3, 3, 3, 3);
-    col->setSpacing(0);
-
-    auto* picture = new PhotoThumb(cell, [this, index] {
-        guarded("_open_photo_popup", [this, index] { _open_photo_popup(index); });
-    });
-    picture->setPixmap(thumb);
-    picture->setCursor(Qt::PointingHandCursor);
-    picture->setStyleSheet(colours(BG_CODE));
-    col->addWidget(picture);
-
-    auto* caption = new ElidedLabel(file_name, cell);
-    caption->setStyleSheet(colours(BG_CODE, FG_SUB));
-    caption->setFont(ui_font(7));
-    caption->setFixedWidth(kThumbWidth);
-    col->addWidget(caption);
-
-    cell->ensurePolished();  // styled now, not at first paint, which a replaced strip never sees
-    _photo_inner->layout()->addWidget(cell);
+void PhotoStrip::add_cell(QWidget* cell) {
+    cells_->layout()->addWidget(cell);
     cell->show();  // now, not when the event loop next runs: the strip grows while photos arrive
 }
 
-void App::_load_proj_photos(const QString& proj_name) {
+void PhotoStrip::_load_proj_photos(const QString& proj_name) {
     cloud::clear_cancel();
-    _clear_photo_cells();
-    _photo_imgs.clear();
-    _photo_data.clear();
-    _lbl_photo_count->setText(QStringLiteral("Lade…"));
-    _flush_display();
-
-    if (!_signed_in() || !_imaging_ok) {
-        _lbl_photo_count->setText(_imaging_ok ? QString() : QStringLiteral("(libvips nicht verfügbar)"));
+    model_.clear();
+    model_.set_count_text(QStringLiteral("Lade…"));
+    flush_display();
+    if (!signed_in_.signed_in() || !imaging_ok_) {
+        model_.set_count_text(imaging_ok_ ? QString() : QStringLiteral("(libvips nicht verfügbar)"));
         return;
     }
-
-    cloud::PhotoListing listing;
-    try {
-        listing = while_drawn([&session = *_session, project = proj_name.toStdString()] {
-            return cloud::list_scan_photos(session, project, cloud::PhotoListingUse::strip,
-                                           cloud::kPhotoTimeoutSeconds);
-        });
-    } catch (const cloud::Cancelled& e) {
-        _lbl_photo_count->clear();
-        _status->setText(QString::fromUtf8(e.what()));
-        return;
-    } catch (const cloud::SessionFailure& e) {
-        // Not a project without photos: the session cannot authorise the request.
-        _lbl_photo_count->clear();
-        _status->setText(status_failure(e));
-        return;
-    } catch (const std::exception& e) {
-        // Not "Keine Fotos": the photos may well be there, the listing did not come. The
-        // status line says why.
-        _lbl_photo_count->setText(QStringLiteral("Fotos nicht abrufbar"));
-        _status->setText(status_failure(e));
-        return;
-    }
-    _lbl_photo_count->setText(listing.items.empty() ? QStringLiteral("Keine Fotos")
-                                                    : QStringLiteral("%1 Foto(s)").arg(listing.items.size()));
-
-    // A listing item without a name ends the load there, after the photos before it.
-    const std::vector<std::string> names = listing.names_before_unnamed();
-
-    // Fetched and decoded several at a time, shown in listing order; a photo that cannot
-    // be fetched or decoded is left out without a message.
-    std::vector<std::optional<QImage>> thumbs(names.size());
-    // Beyond the decode bounds (one flag per photo: set by whichever worker decodes it).
-    std::vector<char> too_large(names.size(), 0);
-    cloud::PhotoSteps steps;
-    steps.prepare = [&](std::size_t index, cloud::FetchedPhoto& photo) {
-        thumbs[index] = decode_shrunk(photo.bytes, kThumbWidth, kThumbHeight);
-        if (!thumbs[index]) {
-            const auto plan = plan_decode(photo.bytes, kThumbWidth, kThumbHeight);
-            too_large[index] = plan && !plan->within_bounds() ? 1 : 0;
-        }
-    };
-    steps.leave_thread = leave_decoding_thread;
-    std::optional<QString> session_failure;
-    bool cancelled = false;
-    steps.wait = wait_drawn;
-    steps.take = [&](std::size_t index, cloud::FetchedPhoto& photo) {
-        std::optional<QImage> thumb = std::move(thumbs[index]);
-        if (photo.error) {
-            try {
-                std::rethrow_exception(photo.error);
-            } catch (const cloud::Cancelled&) {
-                cancelled = true;
-                return false;
-            } catch (const cloud::SessionFailure& e) {
-                // Every later photo would fail the same way: the strip ends here.
-                session_failure = status_failure(e);
-                return false;
-            } catch (...) {
-            }
-            return true;
-        }
-        if (!thumb) {
-            // Named, not opened: the viewer could not decode it either.
-            if (too_large[index]) _add_photo_cell(too_large_thumb(), photo_file_name(names[index]), -1);
-            return true;
-        }
-        const QString file_name = photo_file_name(names[index]);
-        _photo_imgs.append(QPixmap::fromImage(*thumb));
-        std::size_t kept = 0;
-        for (const PhotoEntry& entry : _photo_data) kept += entry.bytes.size();
-        if (kept + photo.bytes.size() > _strip_budget_bytes) std::string().swap(photo.bytes);
-        _photo_data.push_back(PhotoEntry{std::move(photo.bytes), file_name, names[index]});
-        _add_photo_cell(_photo_imgs.back(), file_name, static_cast<int>(_photo_data.size()) - 1);
-        return true;
-    };
-    cloud::download_scan_photos(*_session, names, cloud::kPhotoTimeoutSeconds, steps);
-    if (cancelled) {
-        // The strip as before the load: empty.
-        _clear_photo_cells();
-        _photo_imgs.clear();
-        _photo_data.clear();
-        _lbl_photo_count->clear();
-        _status->setText(QString::fromUtf8(cloud::kCancelledText));
-        return;
-    }
-    // The cells stand in their places when the load returns, not only at the next repaint.
-    _photo_inner->layout()->activate();
-    if (session_failure) _status->setText(*session_failure);
-    listing.throw_if_unnamed();
+    model_.load(*signed_in_.session(), proj_name.toStdString());
 }
 
-// A photo beyond the strip's budget, fetched again for the viewer; none when that failed
-// or was cancelled, which the status line then says.
-std::optional<std::string> App::_fetch_photo_again(int index) {
-    if (!_signed_in() || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return std::nullopt;
-    const PhotoEntry& entry = _photo_data[static_cast<std::size_t>(index)];
+std::optional<std::string> PhotoStrip::fetch_again(int index) {
+    if (!signed_in_.signed_in() || index < 0 || static_cast<std::size_t>(index) >= model_.photos().size()) {
+        return std::nullopt;
+    }
+    const StripPhoto& photo = model_.photos()[static_cast<std::size_t>(index)];
     cloud::clear_cancel();
-    _status->setText(QStringLiteral("Lade Foto %1…").arg(entry.file_name));
-    _flush_display();
+    status_.show_text(QStringLiteral("Lade Foto %1…").arg(photo.file_name));
+    flush_display();
     try {
-        std::string fetched = while_drawn([&session = *_session, name = entry.object_name] {
+        std::string fetched = while_drawn([&session = *signed_in_.session(), name = photo.object_name] {
             return cloud::download_scan_photo(session, name, cloud::kPhotoTimeoutSeconds);
         });
-        _status->clear();
+        status_.clear();
         return fetched;
     } catch (const cloud::Cancelled& e) {
-        _status->setText(QString::fromUtf8(e.what()));
+        status_.show_text(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        _status->setText(status_failure(e));
+        status_.show_line(status_line(e));
     }
     return std::nullopt;
 }
 
-void App::_open_photo_popup(int index) {
-    if (!_imaging_ok || index < 0 || static_cast<std::size_t>(index) >= _photo_data.size()) return;
-    std::vector<ViewerPhoto> photos;
-    photos.reserve(_photo_data.size());
-    for (const PhotoEntry& entry : _photo_data) photos.push_back({entry.bytes, entry.file_name});
+void PhotoStrip::_open_photo_popup(int index) {
+    const std::vector<StripPhoto>& photos = model_.photos();
+    if (!imaging_ok_ || index < 0 || static_cast<std::size_t>(index) >= photos.size()) return;
+    std::vector<ViewerPhoto> shown;
+    shown.reserve(photos.size());
+    for (const StripPhoto& photo : photos) shown.push_back({photo.bytes, photo.file_name});
     // The viewer is modal: the strip, and the bytes it reads, stay as they are while it is open.
-    auto* viewer = new PhotoViewer(this, std::move(photos), index, _viewer_area.value_or(QRect()),
-                                   [this](int at) { return _fetch_photo_again(at); });
-    if (viewer->_photo.isNull()) {
+    auto* viewer = new PhotoViewer(window(), std::move(shown), index, viewer_area_,
+                                   [this](int at) { return fetch_again(at); });
+    if (viewer->photo().isNull()) {
         delete viewer;  // the photo could not be fetched again; the status line says why
         return;
     }

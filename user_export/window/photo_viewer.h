@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace user_export {
@@ -43,11 +44,12 @@ public:
     PhotoViewer(QWidget* owner, const QImage& image, const QString& file_name);
 
     void show_photo(int index);
-    void step(int by) { show_photo(_index + by); }
-    int index() const { return _index; }
-    ZoomView* zoom_view() const { return _zoom; }
+    void step(int by) { show_photo(index_ + by); }
+    int index() const { return index_; }
+    ZoomView* zoom_view() const { return zoom_; }
 
-    QPixmap _photo;  // the fitted photo, released with the viewer
+    // The photo as fitted into the window; null when it could not be brought.
+    const QPixmap& photo() const { return photo_; }
 
     static constexpr int kMaxWidth = 900;
     static constexpr int kMaxHeight = 700;
@@ -57,21 +59,25 @@ protected:
 
 private:
     void build();
+    QWidget* build_picture();
+    QHBoxLayout* build_buttons();
+    void connect_keys();
     void show_image(const QImage& fitted, const QSize& full_size, std::string_view bytes, const QString& name);
     void update_title();
     QSize photo_box() const;
 
-    std::vector<ViewerPhoto> _photos;
-    FetchPhoto _fetch;
-    std::string _fetched;  // the photo shown, when it was fetched for the viewer alone
-    int _index = 0;
-    QRect _available;
-    QString _name;
-    ZoomView* _zoom = nullptr;
-    ElidedLabel* _caption = nullptr;
-    QPushButton* _previous = nullptr;
-    QPushButton* _next = nullptr;
-    QPushButton* _close = nullptr;
+    QPixmap photo_;  // released with the viewer
+    std::vector<ViewerPhoto> photos_;
+    FetchPhoto fetch_;
+    std::string fetched_;  // the photo shown, when it was fetched for the viewer alone
+    int index_ = 0;
+    QRect available_;
+    QString name_;
+    ZoomView* zoom_ = nullptr;
+    ElidedLabel* caption_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace user_export

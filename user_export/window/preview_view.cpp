@@ -29,20 +29,20 @@ PreviewView::PreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    _starts.push_back(0);
+    starts_.push_back(0);
 }
 
 PreviewView::~PreviewView() = default;
 
 void PreviewView::setPlainText(const QString& text) {
-    _text = text;
-    _starts.clear();
-    _starts.push_back(0);
-    const QStringView view(_text);
+    text_ = text;
+    starts_.clear();
+    starts_.push_back(0);
+    const QStringView view(text_);
     for (qsizetype at = view.indexOf(QLatin1Char('\n')); at >= 0; at = view.indexOf(QLatin1Char('\n'), at + 1)) {
-        _starts.push_back(static_cast<int>(at + 1));
+        starts_.push_back(static_cast<int>(at + 1));
     }
-    _anchor = _cursor = 0;
+    anchor_ = cursor_ = 0;
     forget_layouts();
     update_scroll_range();
     verticalScrollBar()->setValue(0);
@@ -50,31 +50,31 @@ void PreviewView::setPlainText(const QString& text) {
 }
 
 QString PreviewView::selectedText() const {
-    const int from = std::min(_anchor, _cursor);
-    return _text.mid(from, std::max(_anchor, _cursor) - from);
+    const int from = std::min(anchor_, cursor_);
+    return text_.mid(from, std::max(anchor_, cursor_) - from);
 }
 
-void PreviewView::selectAll() { set_selection(0, static_cast<int>(_text.size())); }
+void PreviewView::selectAll() { set_selection(0, static_cast<int>(text_.size())); }
 
 void PreviewView::copy() const {
-    if (_anchor != _cursor) QApplication::clipboard()->setText(selectedText());
+    if (anchor_ != cursor_) QApplication::clipboard()->setText(selectedText());
 }
 
 QStringView PreviewView::line_text(int line) const {
     const auto index = static_cast<std::size_t>(line);
-    const int begin = _starts[index];
-    const int end = index + 1 < _starts.size() ? _starts[index + 1] - 1 : static_cast<int>(_text.size());
-    return QStringView(_text).mid(begin, end - begin);
+    const int begin = starts_[index];
+    const int end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : static_cast<int>(text_.size());
+    return QStringView(text_).mid(begin, end - begin);
 }
 
 void PreviewView::forget_layouts() {
-    _layouts.clear();
-    _layout_width = viewport()->width();
+    layouts_.clear();
+    layout_width_ = viewport()->width();
 }
 
 QTextLayout& PreviewView::layout(int line) {
-    if (_layout_width != viewport()->width() || _layouts.size() > kKeptLayouts) forget_layouts();
-    auto& kept = _layouts[line];
+    if (layout_width_ != viewport()->width() || layouts_.size() > kKeptLayouts) forget_layouts();
+    auto& kept = layouts_[line];
     if (!kept) {
         kept = std::make_unique<QTextLayout>(line_text(line).toString(), font(), viewport());
         QTextOption option;
@@ -84,7 +84,7 @@ QTextLayout& PreviewView::layout(int line) {
         kept->beginLayout();
         qreal y = kLineGap;
         for (QTextLine row = kept->createLine(); row.isValid(); row = kept->createLine()) {
-            row.setLineWidth(std::max(1, _layout_width));
+            row.setLineWidth(std::max(1, layout_width_));
             row.setPosition(QPointF(0, y));
             y += row.height();
         }
@@ -132,8 +132,8 @@ void PreviewView::paintEvent(QPaintEvent*) {
     const QRect area = viewport()->rect();
     painter.fillRect(area, QColor(BG_CODE));
     painter.setPen(QColor(PREVIEW_TEXT));
-    const int from = std::min(_anchor, _cursor);
-    const int to = std::max(_anchor, _cursor);
+    const int from = std::min(anchor_, cursor_);
+    const int to = std::max(anchor_, cursor_);
     QTextCharFormat selected;
     selected.setBackground(QColor(ACCENT));
     selected.setForeground(QColor(SELECTED_TEXT));
@@ -141,7 +141,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
     for (int line = verticalScrollBar()->value(); line < lineCount() && top < area.height(); ++line) {
         QTextLayout& laid = layout(line);
         QList<QTextLayout::FormatRange> ranges;
-        const int begin = _starts[static_cast<std::size_t>(line)];
+        const int begin = starts_[static_cast<std::size_t>(line)];
         const int length = static_cast<int>(line_text(line).size());
         if (from < to && from <= begin + length && to > begin) {
             const int start = std::max(from, begin) - begin;
@@ -156,7 +156,7 @@ int PreviewView::position_at(const QPoint& point) {
     QScrollBar* bar = verticalScrollBar();
     int line = bar->value();
     int top = 0;
-    if (point.y() < 0) return _starts[static_cast<std::size_t>(line)];
+    if (point.y() < 0) return starts_[static_cast<std::size_t>(line)];
     for (; line < lineCount(); ++line) {
         const int height = lineHeight(line);
         if (point.y() < top + height || line == lineCount() - 1) break;
@@ -166,37 +166,37 @@ int PreviewView::position_at(const QPoint& point) {
     int row = 0;
     while (row + 1 < laid.lineCount() && point.y() - top >= laid.lineAt(row + 1).y()) ++row;
     const int column = laid.lineAt(row).xToCursor(point.x());
-    return _starts[static_cast<std::size_t>(line)] + std::min(column, static_cast<int>(line_text(line).size()));
+    return starts_[static_cast<std::size_t>(line)] + std::min(column, static_cast<int>(line_text(line).size()));
 }
 
 void PreviewView::set_selection(int anchor, int cursor) {
-    _anchor = anchor;
-    _cursor = cursor;
+    anchor_ = anchor;
+    cursor_ = cursor;
     viewport()->update();
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
     const int at = position_at(event->position().toPoint());
-    set_selection(event->modifiers() & Qt::ShiftModifier ? _anchor : at, at);
-    _selecting = true;
+    set_selection(event->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
+    selecting_ = true;
 }
 
 void PreviewView::mouseMoveEvent(QMouseEvent* event) {
-    if (!_selecting) return;
+    if (!selecting_) return;
     const QPoint point = event->position().toPoint();
     // Dragging past an edge scrolls a line at a time.
     QScrollBar* bar = verticalScrollBar();
     if (point.y() < 0) bar->setValue(bar->value() - 1);
     if (point.y() >= viewport()->height()) bar->setValue(bar->value() + 1);
-    set_selection(_anchor, position_at(point));
+    set_selection(anchor_, position_at(point));
 }
 
 void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    _selecting = false;
+    selecting_ = false;
     QClipboard* clipboard = QApplication::clipboard();
-    if (_anchor != _cursor && clipboard->supportsSelection()) {
+    if (anchor_ != cursor_ && clipboard->supportsSelection()) {
         clipboard->setText(selectedText(), QClipboard::Selection);
     }
 }
@@ -211,8 +211,8 @@ void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
     const int at = position_at(event->position().toPoint());
     int begin = at;
     int end = at;
-    while (begin > 0 && in_word(_text[begin - 1])) --begin;
-    while (end < _text.size() && in_word(_text[end])) ++end;
+    while (begin > 0 && in_word(text_[begin - 1])) --begin;
+    while (end < text_.size() && in_word(text_[end])) ++end;
     set_selection(begin, end);
 }
 
@@ -235,7 +235,7 @@ void PreviewView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copy_action = menu.addAction(QStringLiteral("Kopieren"), this, [this] { copy(); });
     copy_action->setShortcut(QKeySequence::Copy);
-    copy_action->setEnabled(_anchor != _cursor);
+    copy_action->setEnabled(anchor_ != cursor_);
     QAction* all_action = menu.addAction(QStringLiteral("Alles auswählen"), this, [this] { selectAll(); });
     all_action->setShortcut(QKeySequence::SelectAll);
     menu.exec(event->globalPos());

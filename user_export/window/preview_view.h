@@ -29,14 +29,14 @@ public:
 
     // Replaces the whole text and drops the selection; the view shows the first line.
     void setPlainText(const QString& text);
-    const QString& toPlainText() const { return _text; }
+    const QString& toPlainText() const { return text_; }
 
     QString selectedText() const;
     void selectAll();
     // Puts the selection on the clipboard; nothing when nothing is selected.
     void copy() const;
 
-    int lineCount() const { return static_cast<int>(_starts.size()); }
+    int lineCount() const { return static_cast<int>(starts_.size()); }
     // The height that line `line` takes at the present width, its gaps included.
     int lineHeight(int line);
 
@@ -62,13 +62,13 @@ private:
     int position_at(const QPoint& point);
     void set_selection(int anchor, int cursor);
 
-    QString _text;
-    std::vector<int> _starts;  // where each line begins in _text
-    std::unordered_map<int, std::unique_ptr<QTextLayout>> _layouts;
-    int _layout_width = -1;
-    int _anchor = 0;  // the selection runs from _anchor to _cursor, either way
-    int _cursor = 0;
-    bool _selecting = false;
+    QString text_;
+    std::vector<int> starts_;  // where each line begins in text_
+    std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;
+    int layout_width_ = -1;
+    int anchor_ = 0;  // the selection runs from anchor_ to cursor_, either way
+    int cursor_ = 0;
+    bool selecting_ = false;
 };
 
 }  // namespace user_export

@@ -126,10 +126,10 @@ public:
 class DroppingInput {
 public:
     DroppingInput() {
-        if (_depth++ == 0) QCoreApplication::instance()->installEventFilter(&filter());
+        if (depth_++ == 0) QCoreApplication::instance()->installEventFilter(&filter());
     }
     ~DroppingInput() {
-        if (--_depth == 0) QCoreApplication::instance()->removeEventFilter(&filter());
+        if (--depth_ == 0) QCoreApplication::instance()->removeEventFilter(&filter());
     }
     DroppingInput(const DroppingInput&) = delete;
     DroppingInput& operator=(const DroppingInput&) = delete;
@@ -139,7 +139,7 @@ private:
         static InputDrop drop;
         return drop;
     }
-    static inline int _depth = 0;  // GUI thread only
+    static inline int depth_ = 0;  // GUI thread only
 };
 
 bool on_gui_thread() {

@@ -55,6 +55,7 @@ void paint(QWidget* widget, const QString& background, const QString& foreground
         QStringLiteral("QWidget#%1 { %2 }").arg(widget->objectName(), colours(background, foreground)));
 }
 
+// Every rule of the look in one sheet (long: a style sheet, not logic).
 QString build_style_sheet() {
     register_theme_resources();
     // Object names select the few widgets whose look differs from their kind's. Every

@@ -19,34 +19,34 @@ ZoomView::ZoomView(QWidget* parent) : QWidget(parent) {
 }
 
 void ZoomView::set_photo(std::string_view bytes, const QSize& full_size, const QImage& fitted) {
-    _bytes = bytes;
-    _full = full_size.isEmpty() ? fitted.size() : full_size;
-    _fitted_image = fitted;
-    _detail = QImage();
-    _detail_region = QRectF();
-    _detail_shrink = 0;
+    bytes_ = bytes;
+    full_ = full_size.isEmpty() ? fitted.size() : full_size;
+    fitted_image_ = fitted;
+    detail_ = QImage();
+    detail_region_ = QRectF();
+    detail_shrink_ = 0;
     fit();
 }
 
 double ZoomView::fit_zoom() const {
-    if (_full.isEmpty() || width() <= 0 || height() <= 0) return 1.0;
-    return std::min({double(width()) / _full.width(), double(height()) / _full.height(), 1.0});
+    if (full_.isEmpty() || width() <= 0 || height() <= 0) return 1.0;
+    return std::min({double(width()) / full_.width(), double(height()) / full_.height(), 1.0});
 }
 
 QRectF ZoomView::visible_region() const {
-    return QRectF(_origin, QSizeF(width() / _zoom, height() / _zoom)).intersected(QRectF(QPointF(), QSizeF(_full)));
+    return QRectF(origin_, QSizeF(width() / zoom_, height() / zoom_)).intersected(QRectF(QPointF(), QSizeF(full_)));
 }
 
 void ZoomView::fit() {
-    _fitted = true;
-    _zoom = fit_zoom();
+    fitted_ = true;
+    zoom_ = fit_zoom();
     keep_in_view();
     update_detail();
     update();
     Q_EMIT zoom_changed();
 }
 
-void ZoomView::zoom_by(double factor, const QPointF& at) { set_zoom(_zoom * factor, at); }
+void ZoomView::zoom_by(double factor, const QPointF& at) { set_zoom(zoom_ * factor, at); }
 
 void ZoomView::actual_size(const QPointF& at) { set_zoom(1.0, at); }
 
@@ -58,10 +58,10 @@ void ZoomView::set_zoom(double zoom, const QPointF& at) {
         fit();
         return;
     }
-    const QPointF photo_point = _origin + at / _zoom;
-    _fitted = false;
-    _zoom = zoom;
-    _origin = photo_point - at / _zoom;
+    const QPointF photo_point = origin_ + at / zoom_;
+    fitted_ = false;
+    zoom_ = zoom;
+    origin_ = photo_point - at / zoom_;
     keep_in_view();
     update_detail();
     update();
@@ -69,8 +69,8 @@ void ZoomView::set_zoom(double zoom, const QPointF& at) {
 }
 
 void ZoomView::pan_by(const QPointF& delta) {
-    if (_fitted) return;
-    _origin -= delta / _zoom;
+    if (fitted_) return;
+    origin_ -= delta / zoom_;
     keep_in_view();
     update_detail();
     update();
@@ -79,66 +79,66 @@ void ZoomView::pan_by(const QPointF& delta) {
 // Centres the photo along an axis where it is smaller than the view; elsewhere keeps
 // the view on the photo.
 void ZoomView::keep_in_view() {
-    const double view_w = width() / _zoom;
-    const double view_h = height() / _zoom;
+    const double view_w = width() / zoom_;
+    const double view_h = height() / zoom_;
     const auto place = [](double origin, double view, double photo) {
         if (view >= photo) return -(view - photo) / 2;
         return std::clamp(origin, 0.0, photo - view);
     };
-    _origin = QPointF(place(_origin.x(), view_w, _full.width()), place(_origin.y(), view_h, _full.height()));
+    origin_ = QPointF(place(origin_.x(), view_w, full_.width()), place(origin_.y(), view_h, full_.height()));
 }
 
 void ZoomView::update_detail() {
-    if (_bytes.empty() || _fitted_image.isNull() || _full.isEmpty()) return;
+    if (bytes_.empty() || fitted_image_.isNull() || full_.isEmpty()) return;
     // The fitted copy serves as long as it has a pixel for every screen pixel.
-    const double fitted_scale = double(_fitted_image.width()) / _full.width();
-    if (_zoom <= fitted_scale * 1.001 || _fitted_image.width() >= _full.width()) {
-        _detail = QImage();
-        _detail_region = QRectF();
-        _detail_shrink = 0;
+    const double fitted_scale = double(fitted_image_.width()) / full_.width();
+    if (zoom_ <= fitted_scale * 1.001 || fitted_image_.width() >= full_.width()) {
+        detail_ = QImage();
+        detail_region_ = QRectF();
+        detail_shrink_ = 0;
         return;
     }
     // The coarsest shrink-on-load that still gives a pixel per screen pixel.
     int shrink = 1;
-    while (shrink < 8 && 1.0 / (shrink * 2) >= _zoom) shrink *= 2;
+    while (shrink < 8 && 1.0 / (shrink * 2) >= zoom_) shrink *= 2;
     const QRectF visible = visible_region();
-    if (shrink == _detail_shrink && _detail_region.contains(visible)) return;
+    if (shrink == detail_shrink_ && detail_region_.contains(visible)) return;
     // Half a view more on each side, so that panning a little decodes nothing.
     const QRectF wanted =
         visible.adjusted(-visible.width() / 2, -visible.height() / 2, visible.width() / 2, visible.height() / 2)
-            .intersected(QRectF(QPointF(), QSizeF(_full)));
-    const QRect region = wanted.toAlignedRect().intersected(QRect(QPoint(), _full));
+            .intersected(QRectF(QPointF(), QSizeF(full_)));
+    const QRect region = wanted.toAlignedRect().intersected(QRect(QPoint(), full_));
     // Aligned to the shrink, so that the decoded part starts on a whole pixel.
     const QRect aligned(region.left() / shrink * shrink, region.top() / shrink * shrink,
                         region.width() + region.left() % shrink, region.height() + region.top() % shrink);
-    _detail = QImage();  // the old one goes before the new one is decoded
-    const auto image = decode_region(_bytes, aligned, shrink);
+    detail_ = QImage();  // the old one goes before the new one is decoded
+    const auto image = decode_region(bytes_, aligned, shrink);
     if (!image) {
-        _detail_region = QRectF();
-        _detail_shrink = 0;
+        detail_region_ = QRectF();
+        detail_shrink_ = 0;
         return;
     }
-    _detail = *image;
-    _detail_shrink = shrink;
-    _detail_region = QRectF(aligned.topLeft(), QSizeF(_detail.width() * shrink, _detail.height() * shrink));
+    detail_ = *image;
+    detail_shrink_ = shrink;
+    detail_region_ = QRectF(aligned.topLeft(), QSizeF(detail_.width() * shrink, detail_.height() * shrink));
 }
 
 void ZoomView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(BG_BASE));
-    if (_fitted_image.isNull()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, _zoom < 1.0);
+    if (fitted_image_.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
     const auto on_screen = [&](const QRectF& photo_rect) {
-        return QRectF((photo_rect.topLeft() - _origin) * _zoom, photo_rect.size() * _zoom);
+        return QRectF((photo_rect.topLeft() - origin_) * zoom_, photo_rect.size() * zoom_);
     };
-    painter.drawImage(on_screen(QRectF(QPointF(), QSizeF(_full))), _fitted_image);
-    if (!_detail.isNull()) painter.drawImage(on_screen(_detail_region), _detail);
+    painter.drawImage(on_screen(QRectF(QPointF(), QSizeF(full_))), fitted_image_);
+    if (!detail_.isNull()) painter.drawImage(on_screen(detail_region_), detail_);
 }
 
 void ZoomView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (_fitted) {
-        _zoom = fit_zoom();
+    if (fitted_) {
+        zoom_ = fit_zoom();
         Q_EMIT zoom_changed();
     }
     keep_in_view();
@@ -154,9 +154,9 @@ void ZoomView::wheelEvent(QWheelEvent* event) {
 }
 
 void ZoomView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !_fitted) {
-        _dragging = true;
-        _drag_from = event->position();
+    if (event->button() == Qt::LeftButton && !fitted_) {
+        dragging_ = true;
+        drag_from_ = event->position();
         setCursor(Qt::ClosedHandCursor);
         return;
     }
@@ -164,14 +164,14 @@ void ZoomView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ZoomView::mouseMoveEvent(QMouseEvent* event) {
-    if (!_dragging) return QWidget::mouseMoveEvent(event);
-    pan_by(event->position() - _drag_from);
-    _drag_from = event->position();
+    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    pan_by(event->position() - drag_from_);
+    drag_from_ = event->position();
 }
 
 void ZoomView::mouseReleaseEvent(QMouseEvent* event) {
-    if (_dragging && event->button() == Qt::LeftButton) {
-        _dragging = false;
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
         unsetCursor();
         return;
     }
@@ -180,9 +180,9 @@ void ZoomView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ZoomView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-    _dragging = false;
+    dragging_ = false;
     unsetCursor();
-    if (_fitted && fit_zoom() < 1.0) {
+    if (fitted_ && fit_zoom() < 1.0) {
         actual_size(event->position());
     } else {
         fit();

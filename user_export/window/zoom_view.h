@@ -27,15 +27,15 @@ public:
     void set_photo(std::string_view bytes, const QSize& full_size, const QImage& fitted);
 
     // Screen pixels per photo pixel; 1 is 100 %.
-    double zoom() const { return _zoom; }
+    double zoom() const { return zoom_; }
     // The zoom at which the whole photo fits into the view, at most 1.
     double fit_zoom() const;
-    bool fitted() const { return _fitted; }
+    bool fitted() const { return fitted_; }
     // The part of the photo in view, in the photo's own pixels.
     QRectF visible_region() const;
     // The detail decoded for the zoomed view: its place in the photo and its image.
-    QRectF detail_region() const { return _detail_region; }
-    const QImage& detail() const { return _detail; }
+    QRectF detail_region() const { return detail_region_; }
+    const QImage& detail() const { return detail_; }
 
     void fit();
     // Multiplies the zoom by `factor`, keeping the photo point under `at` (view pixels) there.
@@ -67,17 +67,17 @@ private:
     void keep_in_view();
     void update_detail();
 
-    std::string_view _bytes;
-    QSize _full;
-    QImage _fitted_image;
-    double _zoom = 1.0;
-    bool _fitted = true;
-    QPointF _origin;  // the photo point at the view's top left corner
-    QImage _detail;
-    QRectF _detail_region;
-    int _detail_shrink = 0;
-    bool _dragging = false;
-    QPointF _drag_from;
+    std::string_view bytes_;
+    QSize full_;
+    QImage fitted_image_;
+    double zoom_ = 1.0;
+    bool fitted_ = true;
+    QPointF origin_;  // the photo point at the view's top left corner
+    QImage detail_;
+    QRectF detail_region_;
+    int detail_shrink_ = 0;
+    bool dragging_ = false;
+    QPointF drag_from_;
 };
 
 }  // namespace user_export

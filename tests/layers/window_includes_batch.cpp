@@ -1,0 +1,2 @@
+// Must not compile: the window sees no header of the batch program.
+#include "batch/batch_options.h"

@@ -1,0 +1,102 @@
+#include "window/preview_pane.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "window/flat_widgets.h"
+#include "window/preview_view.h"
+#include "window/theme.h"
+
+namespace user_export {
+namespace {
+
+// The area never gets lower than this.
+constexpr int kLeastAreaHeight = 120;
+
+}  // namespace
+
+PreviewPane::PreviewPane(ExportPreview& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("preview_pane"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = build_bar();
+    column->addWidget(bar_);
+    column->addWidget(build_area(), 1);
+    // The line is set before the text.
+    connect(&model_, &ExportPreview::changed, this, [this] {
+        info_->setText(model_.info());
+        _set_preview(model_.text());
+    });
+}
+
+QWidget* PreviewPane::build_bar() {
+    QFrame* bar = bordered_frame(this, BG_PANEL);
+    QHBoxLayout* row = add_row(bar, BG_PANEL, 14, 5);
+    QWidget* area = row->parentWidget();
+    row->addWidget(plain_label(area, QStringLiteral("VORSCHAU"), FG_SUB, BG_PANEL, ui_font(8, true)));
+    // Empty, and so taking no room, until a second view comes.
+    switches_ = new QHBoxLayout;
+    switches_->setContentsMargins(0, 0, 0, 0);
+    switches_->setSpacing(4);
+    row->addLayout(switches_);
+    row->addStretch(1);
+    info_ = plain_label(area, QString(), ACCENT, BG_PANEL, UI_FONT());
+    info_->setObjectName(QStringLiteral("preview_info"));
+    row->addWidget(info_);
+    switch_group_ = new QButtonGroup(this);
+    connect(switch_group_, &QButtonGroup::idClicked, this, [this](int page) { views_->setCurrentIndex(page); });
+    return bar;
+}
+
+QWidget* PreviewPane::build_area() {
+    QWidget* area = plain_area(this, BG_CODE);
+    area->setMinimumHeight(kLeastAreaHeight);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    views_ = new QStackedWidget(area);
+    views_->setObjectName(QStringLiteral("preview_views"));
+    layout->addWidget(views_);
+    text_ = new PreviewView(views_);
+    text_->setObjectName(QStringLiteral("preview"));
+    text_->setFont(MONO_FONT());
+    text_->setFrameShape(QFrame::NoFrame);
+    views_->addWidget(text_);
+    return area;
+}
+
+void PreviewPane::add_view(const QString& title, QWidget* view) {
+    // The text's own button comes with the first view beside it.
+    if (views_->count() == 1) {
+        switches_->setContentsMargins(12, 0, 0, 0);
+        add_switch(QStringLiteral("Text"), 0);
+    }
+    add_switch(title, views_->addWidget(view));
+}
+
+void PreviewPane::add_switch(const QString& title, int page) {
+    auto* button = new QPushButton(title, this);
+    button->setObjectName(QStringLiteral("preview_switch"));
+    // As high as the line beside it, so the bar keeps its height.
+    button->setFont(ui_font(8, true));
+    button->setStyleSheet(QStringLiteral("QPushButton#preview_switch { padding: 0px 8px; }"));
+    button->setFixedHeight(info_->sizeHint().height());
+    button->setCheckable(true);
+    button->setChecked(page == views_->currentIndex());
+    switch_group_->addButton(button, page);
+    switches_->addWidget(button);
+}
+
+int PreviewPane::current_view() const { return views_->currentIndex(); }
+
+int PreviewPane::bar_height() const { return bar_->sizeHint().height(); }
+
+void PreviewPane::_set_preview(const QString& text) { text_->setPlainText(text); }
+
+}  // namespace user_export
