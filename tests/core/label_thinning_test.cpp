@@ -98,5 +98,31 @@ TEST(LabelThinning, CellsSmallerThanTheLabels) {
     EXPECT_EQ(kept, thinned_by_hand(boxes));
 }
 
+// Labels keep clear of the dots: a box is free unless it reaches into a cell a dot reaches
+// into; beyond the grid's area nothing is marked.
+TEST(CoverGrid, MarkedCellsCoverBoxes) {
+    CoverGrid dots({0, 0, 100, 50}, 2);
+    dots.mark({10, 10, 13, 13});      // cells 5 and 6 each way
+    dots.mark({-20, -20, -10, -10});  // beyond the area: nothing
+    dots.mark({98, 48, 130, 70});     // partly beyond: its corner cell
+    struct Case {
+        LabelBox box;
+        bool covered;
+    };
+    const std::vector<Case> cases = {
+        {{13.5, 10, 30, 16}, true},  // clear of the dot, but in its cell: a cell's slack
+        {{14, 10, 30, 16}, false},   {{0, 0, 9.9, 9.9}, false}, {{11, 11, 12, 12}, true},  // inside the dot
+        {{-30, -30, -5, -5}, false}, {{97, 47, 99, 49}, true},  {{0, 20, 100, 21}, false},
+        {{0, 0, 100, 50}, true},  // over everything
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.left << "," << c.box.top << " – " << c.box.right << ","
+                                        << c.box.bottom);
+        EXPECT_EQ(dots.covers(c.box), c.covered);
+    }
+    dots.clear();
+    EXPECT_FALSE(dots.covers({0, 0, 100, 50}));
+}
+
 }  // namespace label_thinning_test
 }  // namespace user_export

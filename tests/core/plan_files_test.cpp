@@ -146,7 +146,8 @@ TEST(PlanSvg, IdsAndNamesAreEscaped) {
     EXPECT_TRUE(has_text(svg, QStringLiteral("Zeile\uFFFDeins\uFFFDzwei")));  // a label on one line
 }
 
-// Two thousand points on a few metres: many labels are dropped, and no two drawn overlap.
+// Two thousand points on a few metres: many labels are dropped, no two drawn overlap, and
+// none covers a dot.
 TEST(PlanSvg, LabelsDoNotOverlap) {
     shared::ProjectRecord record;
     std::mt19937 random(5);
@@ -174,6 +175,14 @@ TEST(PlanSvg, LabelsDoNotOverlap) {
     for (std::size_t i = 0; i < labels.size(); ++i) {
         for (std::size_t k = i + 1; k < labels.size(); ++k) {
             ASSERT_FALSE(overlap(labels[i], labels[k])) << names[i].toStdString() << " / " << names[k].toStdString();
+        }
+    }
+    // Nor does a label cover a dot.
+    for (const SvgMarker& marker : svg.markers) {
+        const double x = svg.matrix[0] * marker.cx + svg.matrix[4], y = svg.matrix[3] * marker.cy + svg.matrix[5];
+        const LabelBox dot{x - kDotRadius, y - kDotRadius, x + kDotRadius, y + kDotRadius};
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            ASSERT_FALSE(overlap(labels[i], dot)) << names[i].toStdString() << " over " << marker.id.toStdString();
         }
     }
 }

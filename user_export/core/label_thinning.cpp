@@ -68,6 +68,50 @@ bool LabelThinner::place(const LabelBox& box) {
     return true;
 }
 
+CoverGrid::CoverGrid(const LabelBox& area, double cell) : area_(area), cell_(cell) {
+    const double width = std::max(area.right - area.left, 0.0), height = std::max(area.bottom - area.top, 0.0);
+    // Never more than about four million cells, whatever the caller asks for.
+    cell_ = std::max({cell, width / 2048, height / 2048, 1e-9});
+    columns_ = std::max(1, static_cast<int>(std::ceil(width / cell_)));
+    rows_ = std::max(1, static_cast<int>(std::ceil(height / cell_)));
+    marked_.assign(std::size_t(columns_) * std::size_t(rows_), 0);
+}
+
+void CoverGrid::clear() { std::fill(marked_.begin(), marked_.end(), std::uint8_t{0}); }
+
+CoverGrid::Span CoverGrid::span_of(const LabelBox& box) const {
+    const auto index = [this](double position, double origin, int count) {
+        const double cell = std::floor((position - origin) / cell_);
+        return std::isnan(cell) ? -1.0 : std::clamp(cell, -1.0, double(count));
+    };
+    Span span{int(index(box.left, area_.left, columns_)), int(index(box.right, area_.left, columns_)),
+              int(index(box.top, area_.top, rows_)), int(index(box.bottom, area_.top, rows_))};
+    span.first_column = std::max(span.first_column, 0);
+    span.first_row = std::max(span.first_row, 0);
+    span.last_column = std::min(span.last_column, columns_ - 1);
+    span.last_row = std::min(span.last_row, rows_ - 1);
+    return span;
+}
+
+void CoverGrid::mark(const LabelBox& box) {
+    const Span span = span_of(box);
+    for (int row = span.first_row; row <= span.last_row; ++row) {
+        for (int column = span.first_column; column <= span.last_column; ++column) {
+            marked_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)] = 1;
+        }
+    }
+}
+
+bool CoverGrid::covers(const LabelBox& box) const {
+    const Span span = span_of(box);
+    for (int row = span.first_row; row <= span.last_row; ++row) {
+        for (int column = span.first_column; column <= span.last_column; ++column) {
+            if (marked_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::size_t> thin_labels(std::span<const LabelBox> boxes) {
     if (boxes.empty()) return {};
     LabelBox area = boxes.front();

@@ -48,6 +48,32 @@ private:
     std::vector<LabelBox> kept_;
 };
 
+// Where the dots are, so that no label covers one: a grid of small cells over an area, a
+// cell marked when a dot's box reaches into it. Coarse on purpose: a label is kept off a
+// dot by up to a cell more than needed, and marking or asking costs the cells a box
+// covers, however many dots there are.
+class CoverGrid {
+public:
+    CoverGrid(const LabelBox& area, double cell);
+
+    void clear();
+    void mark(const LabelBox& box);
+    // Whether `box` reaches into a marked cell. The part of a box beyond the area is free.
+    bool covers(const LabelBox& box) const;
+
+private:
+    // The cells a box reaches into, clipped to the area; empty (first > last) beyond it.
+    struct Span {
+        int first_column, last_column, first_row, last_row;
+    };
+    Span span_of(const LabelBox& box) const;
+
+    LabelBox area_;
+    double cell_;
+    int columns_, rows_;
+    std::vector<std::uint8_t> marked_;
+};
+
 // Every box tried in the order given; the positions of the kept ones, ascending.
 std::vector<std::size_t> thin_labels(std::span<const LabelBox> boxes);
 

@@ -19,6 +19,9 @@ constexpr double kGridLabelSize = 6.0;
 constexpr double kTitleSize = 8.0;
 constexpr double kGridStep = 90;  // about this far apart on the page
 constexpr double kScaleBarMost = 150;
+// Between a dot and its label: more than a cell of the dots' cover, so that a label is
+// never kept off by its own dot.
+constexpr double kLabelGap = 2.0;
 
 QRectF title_band() { return {kMargin, kPageHeight - kMargin - kBandHeight, kPageWidth - 2 * kMargin, kBandHeight}; }
 
@@ -44,18 +47,37 @@ QString elided(QString text, double size, double width) {
     return text + QStringLiteral("…");
 }
 
-// Draws `text`, `width` wide, where its box fits into the frame beside the labels kept so far.
-bool place_text(const QRectF& frame, QPointF at, double size, const QString& text, double width, LabelThinner& thinner,
+// What a text on the plan must keep clear of: the texts kept so far and the dots.
+struct Obstacles {
+    LabelThinner texts;
+    CoverGrid dots;
+};
+
+Obstacles obstacles_of(const SitePlan& plan, const PagePlacement& placement) {
+    const QRectF& frame = placement.frame;
+    const LabelBox area{frame.left(), frame.top(), frame.right(), frame.bottom()};
+    // Cells no wider than the gap between a dot and its own label.
+    Obstacles obstacles{LabelThinner(area, 40, 8), CoverGrid(area, 1.0)};
+    for (const PlanPoint& point : plan.points) {
+        const QPointF dot = placement.to_page(plan_right(plan, point), plan_up(plan, point));
+        const double r = point.far ? kFarRingRadius : kDotRadius;
+        obstacles.dots.mark({dot.x() - r, dot.y() - r, dot.x() + r, dot.y() + r});
+    }
+    return obstacles;
+}
+
+// Draws `text`, `width` wide, where its box fits into the frame and is clear of the obstacles.
+bool place_text(const QRectF& frame, QPointF at, double size, const QString& text, double width, Obstacles& obstacles,
                 PlanDrawing& drawing) {
     const LabelBox box = text_box(at, size, width);
-    if (!inside(box, frame) || !thinner.place(box)) return false;
+    if (!inside(box, frame) || obstacles.dots.covers(box) || !obstacles.texts.place(box)) return false;
     drawing.text(at, size, false, text);
     return true;
 }
 
 // The grid's lines across the frame, each labelled with its value inside the frame: the
 // vertical ones along the bottom edge, the horizontal ones along the left edge.
-void draw_grid_lines(const PagePlacement& placement, double step, PlanDrawing& drawing, LabelThinner& thinner) {
+void draw_grid_lines(const PagePlacement& placement, double step, PlanDrawing& drawing, Obstacles& obstacles) {
     const QRectF& frame = placement.frame;
     const PlanViewport& view = placement.viewport;
     const double last_right = std::floor(view.right_at(frame.width()) / step);
@@ -64,7 +86,7 @@ void draw_grid_lines(const PagePlacement& placement, double step, PlanDrawing& d
         drawing.line({x, frame.top()}, {x, frame.bottom()}, 0.3, true);
         const QString label = step_value_text(k * step, step);
         place_text(frame, {x + 1.5, frame.bottom() - 2.5}, kGridLabelSize, label,
-                   helvetica_width(label, kGridLabelSize), thinner, drawing);
+                   helvetica_width(label, kGridLabelSize), obstacles, drawing);
     }
     const double last_up = std::floor(view.up_at(0) / step);
     for (double k = std::ceil(view.up_at(frame.height()) / step); k <= last_up; ++k) {
@@ -72,21 +94,22 @@ void draw_grid_lines(const PagePlacement& placement, double step, PlanDrawing& d
         drawing.line({frame.left(), y}, {frame.right(), y}, 0.3, true);
         const QString label = step_value_text(k * step, step);
         place_text(frame, {frame.left() + 2, y - 1.5}, kGridLabelSize, label, helvetica_width(label, kGridLabelSize),
-                   thinner, drawing);
+                   obstacles, drawing);
     }
 }
 
 // Far points first, then the rest in row order; each label right of its dot, or left of
 // it where the right is taken.
 void draw_point_labels(const SitePlan& plan, const PagePlacement& placement, PlanDrawing& drawing,
-                       LabelThinner& thinner) {
+                       Obstacles& obstacles) {
     const auto try_label = [&](const PlanPoint& point) {
         const QString label = label_text(point.id);
         const double width = helvetica_width(label, kLabelSize);  // estimated once, tried twice
         const QPointF dot = placement.to_page(plan_right(plan, point), plan_up(plan, point));
         const double baseline = dot.y() + 0.3 * kLabelSize;
-        for (const double left : {dot.x() + kDotRadius + 1.5, dot.x() - kDotRadius - 1.5 - width}) {
-            if (place_text(placement.frame, {left, baseline}, kLabelSize, label, width, thinner, drawing)) return;
+        const double reach = (point.far ? kFarRingRadius : kDotRadius) + kLabelGap;
+        for (const double left : {dot.x() + reach, dot.x() - reach - width}) {
+            if (place_text(placement.frame, {left, baseline}, kLabelSize, label, width, obstacles, drawing)) return;
         }
     };
     for (std::size_t index : plan.far_points) try_label(plan.points[index]);
@@ -156,12 +179,11 @@ PagePlacement place_plan(const SitePlan& plan) {
 
 void draw_plan_page(const SitePlan& plan, PlanDrawing& drawing) {
     const PagePlacement placement = place_plan(plan);
-    const QRectF& frame = placement.frame;
-    LabelThinner thinner({frame.left(), frame.top(), frame.right(), frame.bottom()}, 40, 8);
-    draw_grid_lines(placement, grid_step_of(placement), drawing, thinner);
-    drawing.rectangle(frame, 0.8);
+    Obstacles obstacles = obstacles_of(plan, placement);
+    draw_grid_lines(placement, grid_step_of(placement), drawing, obstacles);
+    drawing.rectangle(placement.frame, 0.8);
     drawing.points(plan, placement);
-    draw_point_labels(plan, placement, drawing, thinner);
+    draw_point_labels(plan, placement, drawing, obstacles);
     draw_title_block(plan, placement, drawing);
 }
 
