@@ -6,7 +6,6 @@
 
 #include "core/helvetica_metrics.h"
 #include "core/plan_page.h"
-#include "shared/number_format.h"
 
 namespace user_export {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 constexpr double kBezierCircle = 0.5523;
 
 void append_number(std::string& out, double v) {
-    shared::append_fixed(out, v, 2);  // PDF numbers have no exponent
+    append_page_number(out, v);  // PDF numbers have no exponent
     out += ' ';
 }
 
@@ -90,12 +89,22 @@ void PdfDrawing::circle(QPointF c, double r) {
     content += "h\n";
 }
 
+// A dot is a line of no length stroked with round caps, which PDF paints as a filled
+// circle of the line's width: a dot in a dozen bytes.
 void PdfDrawing::points(const SitePlan& plan, const PagePlacement& placement) {
-    content += "0 g\n";
-    for (const PlanPoint& p : plan.points) circle(placement.to_page(plan_right(plan, p), plan_up(plan, p)), kDotRadius);
-    content += "f\n";
+    content += "0 G 1 J [] 0 d ";
+    append_number(content, 2 * kDotRadius);
+    content += "w\n";
+    for (const PlanPoint& p : plan.points) {
+        const QPointF dot = placement.to_page(plan_right(plan, p), plan_up(plan, p));
+        point(dot.x(), dot.y());
+        content += "m ";
+        point(dot.x(), dot.y());
+        content += "l\n";
+    }
+    content += "S 0 J\n";
     if (plan.far_points.empty()) return;
-    content += "0 G 0.8 w [] 0 d\n";
+    content += "0.8 w\n";
     for (std::size_t index : plan.far_points) {
         const PlanPoint& p = plan.points[index];
         circle(placement.to_page(plan_right(plan, p), plan_up(plan, p)), kFarRingRadius);
@@ -150,7 +159,7 @@ QByteArray assemble(const std::vector<std::string>& objects) {
 
 QByteArray plan_pdf(const SitePlan& plan) {
     PdfDrawing drawing;
-    drawing.content.reserve(4096 + plan.points.size() * 190);
+    drawing.content.reserve(4096 + plan.points.size() * 32);
     draw_plan_page(plan, drawing);
     // qCompress puts the length before the zlib stream, which FlateDecode reads.
     const QByteArray packed =

@@ -1,12 +1,15 @@
 #include "core/plan_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/grid_spacing.h"
 #include "core/helvetica_metrics.h"
 #include "core/label_thinning.h"
 #include "core/plan_text.h"
+#include "shared/number_format.h"
 #include "shared/stored_time.h"
 
 namespace user_export {
@@ -164,6 +167,19 @@ void draw_title_block(const SitePlan& plan, const PagePlacement& placement, Plan
 }
 
 }  // namespace
+
+void append_page_number(std::string& out, double v) {
+    // Beyond a page by far (or not a number): the exact, slower form.
+    if (!(std::abs(v) < 1e12)) return shared::append_fixed(out, v, 2);
+    const long long hundredths = std::llround(v * 100);
+    if (hundredths < 0) out += '-';
+    const unsigned long long magnitude = static_cast<unsigned long long>(std::llabs(hundredths));
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr);
+    out += '.';
+    out += static_cast<char>('0' + magnitude % 100 / 10);
+    out += static_cast<char>('0' + magnitude % 10);
+}
 
 PagePlacement place_plan(const SitePlan& plan) {
     PagePlacement placement;

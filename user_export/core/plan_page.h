@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <string>
 
 #include "core/plan_viewport.h"
 #include "core/site_plan.h"
@@ -43,6 +44,10 @@ public:
     // Every located point of the plan as a dot, the far ones with a ring around.
     virtual void points(const SitePlan& plan, const PagePlacement& placement) = 0;
 };
+
+// A distance on the page as the files write it, with two decimals and the point ("-12.50"):
+// finer than any printer draws, and quick to write for the dots of a large plan.
+void append_page_number(std::string& out, double v);
 
 // Lays out the page of `plan` and draws it into `drawing`: frame, grid, points, labels,
 // title block and scale bar.

@@ -11,6 +11,7 @@ namespace user_export {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::size_t kPieceSize = 1 << 16;
 
 // `text` as XML character data or attribute value: markup characters as references,
 // characters XML does not allow (controls, U+FFFE, U+FFFF, broken UTF-8) as U+FFFD.
@@ -48,11 +49,23 @@ void append_exact(std::string& out, double v) {
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
-void append_page(std::string& out, double v) { shared::append_fixed(out, v, 2); }
+void append_page(std::string& out, double v) { append_page_number(out, v); }
 
+// The file grows in a QByteArray from pieces written to a small buffer, so that the text
+// of a large plan is held once, not also as a copy.
 class SvgDrawing : public PlanDrawing {
 public:
-    std::string out;
+    explicit SvgDrawing(std::size_t expected) { file_.reserve(qsizetype(expected)); }
+
+    std::string out;  // the piece being written
+    QByteArray take() {
+        flush();
+        return std::move(file_);
+    }
+    void flush() {
+        file_.append(out.data(), qsizetype(out.size()));
+        out.clear();
+    }
 
     void line(QPointF from, QPointF to, double width, bool dashed) override;
     void rectangle(const QRectF& rect, double width) override;
@@ -60,6 +73,7 @@ public:
     void points(const SitePlan& plan, const PagePlacement& placement) override;
 
 private:
+    QByteArray file_;
     void centre(double cx, double cy);
     void point(const SitePlan& plan, const PlanPoint& point, const PagePlacement& placement, double unit_per_pt);
 };
@@ -146,15 +160,17 @@ void SvgDrawing::points(const SitePlan& plan, const PagePlacement& placement) {
     }
     out.back() = ')';
     out += "\">\n";
-    for (const PlanPoint& p : plan.points) point(plan, p, placement, 1 / scale);
+    for (const PlanPoint& p : plan.points) {
+        point(plan, p, placement, 1 / scale);
+        if (out.size() > kPieceSize) flush();
+    }
     out += "</g>\n";
 }
 
 }  // namespace
 
 QByteArray plan_svg(const SitePlan& plan) {
-    SvgDrawing drawing;
-    drawing.out.reserve(4096 + plan.points.size() * 120);
+    SvgDrawing drawing(4096 + plan.points.size() * 110);
     drawing.out +=
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"297mm\" height=\"210mm\" viewBox=\"0 0 ";
@@ -168,7 +184,7 @@ QByteArray plan_svg(const SitePlan& plan) {
         "<g font-family=\"Helvetica, Arial, sans-serif\" fill=\"#000000\">\n";
     draw_plan_page(plan, drawing);
     drawing.out += "</g>\n</svg>\n";
-    return QByteArray(drawing.out.data(), qsizetype(drawing.out.size()));
+    return drawing.take();
 }
 
 }  // namespace user_export
