@@ -199,6 +199,32 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QStringLiteral("3 Punkte ohne Lage"));
     }
 
+    // Another unit or ID format for the same project: the same part of the site stays in
+    // view (a plan that was fitted is fitted again) and the same row stays marked.
+    void a_new_choice_keeps_the_view() {
+        show(plan_of(site()));
+        const QPointF at = where("104");
+        wheel_at(canvas(), at, 2 * 120);
+        canvas()->pan_by(QPointF(-25, 10));
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, where("105").toPoint());
+        const QPointF before = where("105");
+        const double metres_across = canvas()->width() / canvas()->viewport().scale;
+
+        view_->replace_plan(build_site_plan("Halle 3", site(), {ExportFormat::csv, ExportUnit::mm, IdFormat::standard},
+                                            {}, false));
+        QCOMPARE(view_->plan().choice.unit, ExportUnit::mm);
+        QVERIFY(std::abs(where("105").x() - before.x()) < 1e-3);
+        QVERIFY(std::abs(where("105").y() - before.y()) < 1e-3);
+        QVERIFY(std::abs(canvas()->width() / canvas()->viewport().scale - 1000 * metres_across) < 1e-6);
+        QCOMPARE(view_->plan().points[*canvas()->marked()].id, std::string("105"));
+        QVERIFY(!canvas()->fitted());
+
+        QTest::keyClick(canvas(), Qt::Key_Home);
+        view_->replace_plan(plan_of(site()));
+        QVERIFY(canvas()->fitted());
+        QCOMPARE(view_->plan().points[*canvas()->marked()].id, std::string("105"));
+    }
+
     void swap_switch_turns_the_plan_and_stays() {
         show(plan_of(site()));
         auto* swap = named<QCheckBox>(*view_, "site_plan_swap");

@@ -38,6 +38,29 @@ void SitePlanCanvas::set_plan(SitePlan plan) {
     fit_all();
 }
 
+void SitePlanCanvas::replace_plan(SitePlan plan) {
+    if (!has_plan_) {
+        set_plan(std::move(plan));
+        return;
+    }
+    const double ratio = metre_in(plan.choice.unit) / metre_in(plan_.choice.unit);
+    const std::optional<std::size_t> marked_row = marked_ ? std::optional<std::size_t>(plan_.points[*marked_].row)
+                                                          : std::nullopt;
+    const PlanViewport kept = viewport_;
+    const bool was_fitted = fitted_;
+    set_plan(std::move(plan));
+    if (!was_fitted) {
+        viewport_.scale = kept.scale / ratio;
+        viewport_.centre_right = kept.centre_right * ratio;
+        viewport_.centre_up = kept.centre_up * ratio;
+        fitted_ = false;
+    }
+    for (std::size_t i = 0; marked_row && i < plan_.points.size(); ++i) {
+        if (plan_.points[i].row == *marked_row) set_marked(i);
+    }
+    update();
+}
+
 void SitePlanCanvas::show_message(const QString& message) {
     plan_ = SitePlan{};
     has_plan_ = false;

@@ -30,6 +30,10 @@ public:
 
     // Shows `plan`, fitted; nothing is marked.
     void set_plan(SitePlan plan);
+    // Shows `plan`, the same project in another unit or ID format, where the plan shown
+    // was: the same part of the site stays in view (converted into the new unit; a fitted
+    // plan is fitted again), and the same row stays marked.
+    void replace_plan(SitePlan plan);
     // Shows `message` in place of a plan.
     void show_message(const QString& message);
     // Draws the points with X and Y swapped (or not), fitted again.

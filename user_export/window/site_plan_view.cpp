@@ -74,6 +74,13 @@ void SitePlanView::set_plan(SitePlan plan) {
     show_status();
 }
 
+void SitePlanView::replace_plan(SitePlan plan) {
+    plan.swap_xy = swap_->isChecked();
+    canvas_->replace_plan(std::move(plan));
+    point_->clear();
+    show_status();
+}
+
 void SitePlanView::show_message(const QString& message) {
     canvas_->show_message(message);
     point_->clear();

@@ -24,6 +24,9 @@ public:
 
     // Shows `plan` fitted, drawn with the switch's swap (whatever the plan's own).
     void set_plan(SitePlan plan);
+    // The same project after a change of unit or ID format: the part in view and the
+    // marked point stay (SitePlanCanvas::replace_plan).
+    void replace_plan(SitePlan plan);
     // Shows `message` in place of a plan (no project, or one that cannot be drawn).
     void show_message(const QString& message);
 
