@@ -209,5 +209,30 @@ TEST(PlanSvg, OnePointAndOneSpot) {
     }
 }
 
+TEST(PlanPage, DistancesWithTwoDecimals) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {12.5, "12.50"},
+        {841.89, "841.89"},
+        {0, "0.00"},
+        {0.004, "0.00"},
+        {0.005, "0.01"},
+        {-0.004, "0.00"},
+        {-0.005, "-0.01"},
+        {-12.345, "-12.35"},
+        {99.999, "100.00"},
+        {1e11, "100000000000.00"},
+        {1e13, "10000000000000.00"},  // beyond a page: written exactly all the same
+    };
+    for (const Case& c : cases) {
+        std::string out = "x ";
+        append_page_number(out, c.value);
+        EXPECT_EQ(out, std::string("x ") + c.text) << c.value;
+    }
+}
+
 }  // namespace plan_files_test
 }  // namespace user_export
