@@ -135,11 +135,27 @@ TEST(PlanPdf, TextsAreText) {
     }
 }
 
+// Without a located point: the frame and the title block, a note in place of the plan,
+// and no grid or scale bar around nothing.
 TEST(PlanPdf, ProjectWithoutPoints) {
     shared::ProjectRecord empty;
     empty.rows = {located("1", std::nullopt, std::nullopt)};
-    const Grey grey = rendered(plan_file_bytes(build_site_plan("Leer", empty, {}, {}, false), PlanFileType::pdf));
-    EXPECT_GT(grey.width, 0);
+    const QByteArray pdf = plan_file_bytes(build_site_plan("Leer", empty, {}, {}, false), PlanFileType::pdf);
+    const Grey grey = rendered(pdf);
+    ASSERT_GT(grey.width, 0);
+    const QString text =
+        QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout")}, pdf).out).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Keine Punkte mit Lage"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Punkte: 1, davon 1 Punkt ohne Lage"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[0-9] m( |$)"))))
+        << "a scale bar: " << text.toStdString();
+    // A quarter of the way into the frame, where a grid line would cross: white.
+    const QRectF frame = place_plan(build_site_plan("Leer", empty, {}, {}, false)).frame;
+    for (const double share : {0.2, 0.25, 0.3}) {
+        const int x = int((frame.left() + share * frame.width()) * kDpi / 72);
+        for (int y = int(frame.top() * kDpi / 72) + 4; y < int(frame.bottom() * kDpi / 72) - 4; ++y)
+            ASSERT_EQ(grey.at(x, y), 255) << x << "," << y;
+    }
 }
 
 TEST(PlanFile, NamesAndTypes) {

@@ -192,6 +192,14 @@ private Q_SLOTS:
         QCOMPARE(canvas()->message(), QStringLiteral("Kein Projekt gewählt."));
         QVERIFY(!view_->has_plan());
         move_to(canvas(), QPointF(400, 250));  // nothing to hover over
+        // No grid around nothing: only the message on the background.
+        const QImage empty = frame();
+        int marks = 0;
+        for (int y = 0; y < empty.height(); ++y) {
+            if (std::abs(y - empty.height() / 2) < 20) continue;  // the message's line
+            for (int x = 0; x < empty.width(); ++x) marks += empty.pixelColor(x, y) != QColor(BG_CODE);
+        }
+        QCOMPARE(marks, 0);
 
         shared::ProjectRecord none;
         none.rows = {row("1", std::nullopt, 2.0), row("2", 1.0, std::nullopt), row("3", std::nullopt, std::nullopt)};

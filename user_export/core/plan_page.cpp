@@ -160,7 +160,7 @@ void draw_title_block(const SitePlan& plan, const PagePlacement& placement, Plan
     drawing.text({middle, row2}, kTitleSize, false,
                  elided(QStringLiteral("Stand der Daten: ") + updated, kTitleSize, column_width));
     drawing.text({middle, row3}, kTitleSize, false, elided(far_points_text(plan), kTitleSize, column_width));
-    draw_scale_bar(plan, placement, {right, band.top() + 17}, drawing);
+    if (!plan.points.empty()) draw_scale_bar(plan, placement, {right, band.top() + 17}, drawing);
     drawing.text({right, row3}, kTitleSize, false,
                  plan.swap_xy ? QStringLiteral("Y nach rechts, X nach oben (X/Y getauscht)")
                               : QStringLiteral("X nach rechts, Y nach oben"));
@@ -195,12 +195,18 @@ PagePlacement place_plan(const SitePlan& plan) {
 
 void draw_plan_page(const SitePlan& plan, PlanDrawing& drawing) {
     const PagePlacement placement = place_plan(plan);
+    drawing.rectangle(placement.frame, 0.8);
+    draw_title_block(plan, placement, drawing);
+    if (plan.points.empty()) {  // no grid and no scale around nothing
+        const QString note = QStringLiteral("Keine Punkte mit Lage");
+        const QPointF middle = placement.frame.center();
+        drawing.text({middle.x() - helvetica_width(note, 10) / 2, middle.y()}, 10, false, note);
+        return;
+    }
     Obstacles obstacles = obstacles_of(plan, placement);
     draw_grid_lines(placement, grid_step_of(placement), drawing, obstacles);
-    drawing.rectangle(placement.frame, 0.8);
     drawing.points(plan, placement);
     draw_point_labels(plan, placement, drawing, obstacles);
-    draw_title_block(plan, placement, drawing);
 }
 
 }  // namespace user_export

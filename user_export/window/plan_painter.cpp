@@ -103,14 +103,13 @@ void PlanPainter::prepare_frame(const PlanViewport& viewport, qreal dpr) {
 
 void PlanPainter::paint(QPainter& painter, const PlanViewport& viewport, qreal dpr) {
     prepare_frame(viewport, dpr);
-    const bool points = plan_ != nullptr && !plan_->points.empty();
-    // The dots first, so that every text keeps clear of them; they are shown over the grid.
-    if (points) stamp_points(viewport, dpr);
     painter.fillRect(QRectF(QPointF(0, 0), viewport.size), QColor(BG_CODE));
+    if (plan_ == nullptr || plan_->points.empty()) return;  // no grid around nothing
+    // The dots first, so that every text keeps clear of them; they are shown over the grid.
+    stamp_points(viewport, dpr);
     paint_scale_bar(painter, viewport);
     paint_axes(painter);
     paint_grid(painter, viewport);
-    if (!points) return;
     painter.drawImage(QPointF(0, 0), layer_);
     paint_labels(painter, viewport);
 }
@@ -214,7 +213,7 @@ void PlanPainter::paint_scale_bar(QPainter& painter, const PlanViewport& viewpor
     const double pixels = length * viewport.scale;
     const double right = viewport.size.width() - 16, y = viewport.size.height() - 22;
     const QLineF bar(right - pixels, y, right, y);
-    const std::string_view unit = plan_ ? unit_text(plan_->choice.unit) : "m";
+    const std::string_view unit = unit_text(plan_->choice.unit);
     const QString text = step_value_text(length, length) + QLatin1Char(' ') + QLatin1String(unit.data(), unit.size());
     const QFontMetricsF metrics(grid_font_);
     const double text_width = metrics.horizontalAdvance(text);
@@ -228,7 +227,7 @@ void PlanPainter::paint_scale_bar(QPainter& painter, const PlanViewport& viewpor
 }
 
 void PlanPainter::paint_axes(QPainter& painter) {
-    const bool swapped = plan_ && plan_->swap_xy;
+    const bool swapped = plan_->swap_xy;
     const QString text = swapped ? QStringLiteral("Y →   X ↑") : QStringLiteral("X →   Y ↑");
     const QFontMetricsF metrics(grid_font_);
     const QPointF at(8, 8 + metrics.ascent());
