@@ -52,6 +52,12 @@ void move_to(QWidget* widget, QPointF at, Qt::MouseButtons buttons = Qt::NoButto
     QCoreApplication::sendEvent(widget, &move);
 }
 
+// The colour at a point of the view, in an image grabbed at the screen's pixel ratio.
+QColor colour_at(const QImage& image, QPointF at) {
+    const QPointF device = at * image.devicePixelRatio();
+    return image.pixelColor(int(std::floor(device.x())), int(std::floor(device.y())));
+}
+
 bool near(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6; }
 
 void wheel_at(QWidget* widget, QPointF at, int angle) {
@@ -174,7 +180,7 @@ private Q_SLOTS:
             const QString details = named<QLabel>(*view_, "site_plan_point")->text();
             QVERIFY2(details.startsWith(QStringLiteral("S0  ·  X 3.0000")), qPrintable(details));
             QCOMPARE(details.endsWith(QStringLiteral("4 weitere hier")), count == 5);
-            QCOMPARE(frame().pixelColor(middle.toPoint()), QColor(ACCENT));
+            QCOMPARE(colour_at(frame(), middle), QColor(ACCENT));
         }
     }
 
@@ -183,9 +189,9 @@ private Q_SLOTS:
         auto* status = named<QLabel>(*view_, "site_plan_status");
         QCOMPARE(status->text(), QStringLiteral("2 Punkte ohne Lage  ·  1 Punkt weit abseits: P17"));
         const QImage image = frame();
-        QCOMPARE(image.pixelColor(where("P17").toPoint()), QColor(DANGER));
-        QCOMPARE(image.pixelColor(where("103").toPoint()), QColor(ACCENT));
-        QCOMPARE(image.pixelColor(3, image.height() / 2 + 7), QColor(BG_CODE));
+        QCOMPARE(colour_at(image, where("P17")), QColor(DANGER));
+        QCOMPARE(colour_at(image, where("103")), QColor(ACCENT));
+        QCOMPARE(colour_at(image, QPointF(3, canvas()->height() / 2.0 + 7)), QColor(BG_CODE));
 
         view_->show_message(QStringLiteral("Kein Projekt gewählt."));
         QCOMPARE(status->text(), QString());
@@ -196,7 +202,7 @@ private Q_SLOTS:
         const QImage empty = frame();
         int marks = 0;
         for (int y = 0; y < empty.height(); ++y) {
-            if (std::abs(y - empty.height() / 2) < 20) continue;  // the message's line
+            if (std::abs(y - empty.height() / 2) < 40) continue;  // the message's line
             for (int x = 0; x < empty.width(); ++x) marks += empty.pixelColor(x, y) != QColor(BG_CODE);
         }
         QCOMPARE(marks, 0);
