@@ -164,6 +164,22 @@ private Q_SLOTS:
         QCOMPARE(canvas()->viewport().scale, fitted.scale / 2);
     }
 
+    // Zoomed in as far as it goes on one end of a 300 km line, the marked and the hovered
+    // point at the other end lie billions of pixels off screen: they are left out.
+    void deepest_zoom_with_points_far_off_screen() {
+        shared::ProjectRecord record;
+        record.rows = {row("A", 0.0, 0.0), row("B", 300'000.0, 0.0)};
+        show(plan_of(record));
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, where("B").toPoint());
+        move_to(canvas(), where("B"));
+        QCOMPARE(canvas()->marked(), std::optional<std::size_t>(1));
+        const QPointF a = where("A");
+        for (int i = 0; i < 80; ++i) wheel_at(canvas(), a, 120);
+        QCOMPARE(canvas()->viewport().scale, 1e4);  // a tenth of a millimetre per pixel
+        QVERIFY(where("B").x() > 1e9);
+        QCOMPARE(colour_at(frame(), a), QColor(ACCENT));
+    }
+
     // One point, and points all on one spot: in the middle, a plan of at least a metre around.
     void a_single_point_and_one_spot() {
         for (const int count : {1, 5}) {

@@ -186,7 +186,7 @@ void PlanPainter::stamp_points(const PlanViewport& viewport, qreal dpr) {
     stamp_kind(false, dot_);
     stamp_kind(true, far_dot_);  // over the others
     for (const auto& [point, ring] : {std::pair{hovered_, &hovered_ring_}, std::pair{marked_, &marked_ring_}}) {
-        if (!point || *point >= rights_.size()) continue;
+        if (!point || *point >= rights_.size() || !on_screen_[*point]) continue;
         const QPointF at = viewport.to_view(rights_[*point], ups_[*point]);
         stamp(layer, *ring, int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
     }
