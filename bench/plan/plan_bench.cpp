@@ -2,7 +2,7 @@
 //
 // 1. Building the plan from the project (IDs, conversion, far points).
 // 2. Frames of the view (1000 × 600): fitted, zoomed in where labels crowd, a zoom
-//    sequence of wheel notches in and out about a point, and drags; each step is one
+//    sequence of wheel notches in and out about a point of the site, and drags; each step is one
 //    synchronous repaint, as the window draws it. Target: the median frame at most 50 ms.
 // 3. Hovering: finding the point under the pointer.
 // 4. The SVG and the PDF of the plan written to a file. Target: the SVG at most 2 s.
@@ -112,8 +112,9 @@ std::vector<double> frames_of_the_view(SitePlanView& view, SitePlan plan) {
     closer.print("zoomed in 64 ×, labels crowding");
     canvas->fit_all();
     const QPointF at = canvas->viewport().to_view(5'432'150'000, 5'312'030'000);
+    // From the fitted plan 20 notches in (87 ×) and back out, three times.
     const Frames zooming = repaint_frames(canvas, 2 * kFrames,
-                                          [&](int i) { wheel(canvas, at, i < kFrames ? 120 : -120); });
+                                          [&](int i) { wheel(canvas, at, i % 40 < 20 ? 120 : -120); });
     zooming.print("zoom sequence, a notch a frame");
     const Frames panning = repaint_frames(canvas, kFrames,
                                           [&](int i) { canvas->pan_by(QPointF(i % 2 ? -37 : 41, 13)); });
