@@ -2,8 +2,9 @@
 # Installs on Debian 12 what is missing, and nothing twice. Without options: what building
 # the two programs and their package needs, nothing more.
 # Usage: tools/setup.sh [--tests] [--demo] [--screenshots]
-#   --tests         adds the tests, fuzzing, benchmarks, formatting, the package check
-#                   and the sign-in emulator (Node.js and npm)
+#   --tests         adds the tests, fuzzing, benchmarks, formatting, the package check,
+#                   a PDF reader (the plan files' tests) and the sign-in emulator
+#                   (Node.js and npm)
 #   --demo          adds the demo's devserver and what the window needs on a display
 #                   (X11 or Wayland)
 #   --screenshots   adds a virtual display and the tools that take the README's pictures
@@ -24,7 +25,7 @@ for arg in "$@"; do
       packages+=("${tool_packages[@]}"
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang-14 libclang-rt-14-dev clang-format-14
-        lintian locales python3) ;;
+        lintian locales poppler-utils python3) ;;
     --demo) packages+=("${tool_packages[@]}" qt6-qpa-plugins qt6-wayland xauth) ;;
     --screenshots) packages+=("${tool_packages[@]}" qt6-qpa-plugins xvfb xauth xdotool imagemagick) ;;
     *) echo "Aufruf: tools/setup.sh [--tests] [--demo] [--screenshots]" >&2; exit 2 ;;

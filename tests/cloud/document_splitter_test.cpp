@@ -156,8 +156,9 @@ TEST(DocumentSplitter, RandomPiecesOfALargePage) {
     std::string page = R"({"documents": [)";
     for (int i = 0; i < 500; ++i) {
         if (i > 0) page += ", ";
-        page += R"({"name": "x/P)" + std::to_string(i) +
-                R"(", "fields": {"rows": {"arrayValue": {"values": [{"mapValue": {"fields": {"id": {"stringValue": "a\"]}"}}}}]}}}})";
+        page +=
+            R"({"name": "x/P)" + std::to_string(i) +
+            R"(", "fields": {"rows": {"arrayValue": {"values": [{"mapValue": {"fields": {"id": {"stringValue": "a\"]}"}}}}]}}}})";
     }
     page += R"(], "nextPageToken": "t"})";
     const Outcome want = whole(page);

@@ -96,7 +96,7 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* header_list_ = nullptr;
     std::string received_;
-    std::size_t received_bytes_ = 0;  // all of the body, kept or handed on
+    std::size_t received_bytes_ = 0;   // all of the body, kept or handed on
     std::exception_ptr sink_failure_;  // what on_body threw
     std::string retry_after_;
     std::string md5_base64_;

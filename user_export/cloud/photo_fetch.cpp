@@ -15,8 +15,8 @@ void download_scan_photos(Session& session, const std::vector<std::string>& obje
     session.begin_operation();
     const std::size_t parallel = max_parallel < 1 ? 1 : static_cast<std::size_t>(max_parallel);
     PhotoWorkers workers(std::min(parallel, total), steps);
-    PhotoFetcher fetcher(session, object_names, timeout_seconds, steps.stop_at_failure, steps.part,
-                         steps.first_bytes, steps.pace, parallel, workers);
+    PhotoFetcher fetcher(session, object_names, timeout_seconds, steps.stop_at_failure, steps.part, steps.first_bytes,
+                         steps.pace, parallel, workers);
 
     // The transfers run on a thread of their own, so that they go on while the caller
     // deals with a photo.

@@ -95,11 +95,11 @@ void PhotoFetcher::start(std::size_t index, std::optional<std::string> token, bo
     try {
         if (!token) token = session_.id_token();
         const std::string& name = object_names_[index];
-        HttpRequest request =
-            part_ == ObjectPart::content
-                ? storage_request(object_media_url(session_.settings(), name), *token, timeout_seconds_, kMaxPhotoBytes)
-                : storage_request(object_metadata_url(session_.settings(), name), *token, timeout_seconds_,
-                                  kMaxMetadataBytes);
+        HttpRequest request = part_ == ObjectPart::content
+                                  ? storage_request(object_media_url(session_.settings(), name), *token,
+                                                    timeout_seconds_, kMaxPhotoBytes)
+                                  : storage_request(object_metadata_url(session_.settings(), name), *token,
+                                                    timeout_seconds_, kMaxMetadataBytes);
         if (first_bytes_ > 0) request.headers.push_back("Range: bytes=0-" + std::to_string(first_bytes_ - 1));
         auto transfer = std::make_unique<HttpTransfer>(std::move(request));
         pool_.start(TransferPool::Running{index, std::move(transfer), name, part_, first_bytes_, std::move(*token),

@@ -25,9 +25,9 @@ public:
         std::string object_name;
         ObjectPart part = ObjectPart::content;
         std::size_t first_bytes = 0;  // 0: all of it
-        std::string token;       // the ID token it carries
-        bool repeated = false;   // already the repetition after a refused token
-        bool refetched = false;  // already the second try after content that arrived damaged
+        std::string token;            // the ID token it carries
+        bool repeated = false;        // already the repetition after a refused token
+        bool refetched = false;       // already the second try after content that arrived damaged
     };
     // Called for each transfer that ended, with the photo's bytes or its error.
     using Ended = std::function<void(Running ended, FetchedPhoto photo)>;
