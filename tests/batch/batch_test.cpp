@@ -422,7 +422,8 @@ private Q_SLOTS:
                 qPrintable(lines[i]));
         }
         QVERIFY2(lines[3].startsWith(QStringLiteral("Foto 2.jpg von „Halle 3“: Fehler: ")), qPrintable(lines[3]));
-        QVERIFY2(lines[4].startsWith(QStringLiteral("[3/3] „Zollhof Altbau“: Fehler: ")) && lines[4].contains("ft"),
+        // Written as they arrive, in the listing's order: Zollhof Altbau second.
+        QVERIFY2(lines[4].startsWith(QStringLiteral("[2] „Zollhof Altbau“: Fehler: ")) && lines[4].contains("ft"),
                  qPrintable(lines[4]));
         QCOMPARE(lines[5],
                  QStringLiteral(

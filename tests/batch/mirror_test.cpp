@@ -53,10 +53,10 @@ class MirrorTest : public QObject {
 
     QString fresh_folder() { return tmp_.filePath(QStringLiteral("lauf-%1").arg(++runs_)); }
 
-    QProcess* start_batch(const QStringList& args) {
+    QProcess* start_batch(const QStringList& args, const QString& settings = {}) {
         auto* p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("USER_EXPORT_SETTINGS"), settings_);
+        env.insert(QStringLiteral("USER_EXPORT_SETTINGS"), settings.isEmpty() ? settings_ : settings);
         env.insert(QStringLiteral("USER_EXPORT_PASSWORD"), QString::fromLatin1(kPassword));
         env.insert(QStringLiteral("USER_EXPORT_RETRY_UNIT_MS"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
@@ -344,6 +344,59 @@ private Q_SLOTS:
               QStringLiteral("  behält (im Speicher gelöscht): y.jpg")}) {
             QVERIFY2(r.lines.contains(line), qPrintable(line + '\n' + r.lines.join('\n')));
         }
+    }
+
+    // --plan puts the site plan beside each export, named after the export's file and kept
+    // in the record like it.
+    void plans_beside_the_exports() {
+        const QString folder = fresh_folder();
+        for (const char* type : {"svg", "pdf"}) {
+            const BatchResult r = run_batch({QStringLiteral("--plan"), QString::fromLatin1(type),
+                                             QStringLiteral("--quiet"), QStringLiteral("--out"), folder});
+            QVERIFY2(r.status == 0, qPrintable(r.lines.join('\n')));
+        }
+        const auto files = files_below(folder);
+        QCOMPARE(files.keys(),
+                 (QStringList{QStringLiteral("Halle_3_archiv.txt"), QStringLiteral("Halle_3_archiv_lageplan.pdf"),
+                              QStringLiteral("Halle_3_archiv_lageplan.svg")}));
+        // Of Halle 3's two points one has a place, drawn under its exported ID.
+        const QByteArray svg = files[QStringLiteral("Halle_3_archiv_lageplan.svg")];
+        QCOMPARE(svg.count("class=\"punkt\""), 1);
+        QVERIFY(svg.contains("data-id=\"131\""));
+        QVERIFY(files[QStringLiteral("Halle_3_archiv_lageplan.pdf")].startsWith("%PDF-"));
+        // The second night writes them anew under their names.
+        QCOMPARE(run_batch({QStringLiteral("--plan"), QStringLiteral("svg"), QStringLiteral("--quiet"),
+                            QStringLiteral("--out"), folder})
+                     .status,
+                 0);
+        QCOMPARE(files_below(folder).keys(), files.keys());
+    }
+
+    // A whole account is written as it arrives: the first projects' exports are on disk
+    // while the listing's last page is still on its way.
+    void exports_are_written_as_the_projects_arrive() {
+        Backend paged({"--page-size", "1"});
+        paged.add_user(kArchiveUser, kArchiveUid, kPassword,
+                       json::array({project_doc("A", json::object()), project_doc("B", json::object()),
+                                    project_doc("C", json::object())}));
+        const QString settings = tmp_.filePath(QStringLiteral("seitenweise.ini"));
+        QVERIFY(write_settings(settings, paged));
+        paged.server.add_fault(
+            {{"path", "/projects$"}, {"regex", true}, {"query", "pageToken=documents-after-2"}, {"delay_ms", 5000}});
+        const QString folder = fresh_folder();
+        std::unique_ptr<QProcess> p(start_batch({QStringLiteral("--quiet"), QStringLiteral("--out"), folder},
+                                                settings));
+        QVERIFY(p->waitForStarted(10000));
+        const auto written = [&] {
+            return QFileInfo::exists(QDir(folder).filePath(QStringLiteral("A_archiv.txt"))) &&
+                   QFileInfo::exists(QDir(folder).filePath(QStringLiteral("B_archiv.txt")));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 4000);
+        QCOMPARE(p->state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("C_archiv.txt"))));
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("C_archiv.txt"))));
     }
 
     // The project list is the output: a device that takes none of it is a failure.

@@ -425,7 +425,7 @@ private Q_SLOTS:
         };
         const QRegularExpression summary(QStringLiteral(
             " Fertig: 5 Projekt\\(e\\) geschrieben, (\\d+) Foto\\(s\\) geschrieben, (\\d+) Foto\\(s\\) unverändert, "
-            "0 Foto\\(s\\) fehlgeschlagen, 0 Fehler\\.\n$"));
+            "0 Foto\\(s\\) im Speicher gelöscht, behalten, 0 Foto\\(s\\) fehlgeschlagen, 0 Fehler\\.\n$"));
         const QString first = run_batch();
         const auto first_counts = summary.match(first);
         QVERIFY2(first_counts.hasMatch() && first_counts.captured(1).toInt() > 0 && first_counts.captured(2) == "0",

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "batch/exit_status.h"
 #include "batch/log_line.h"
+#include "batch/project_feed.h"
 #include "batch/project_list.h"
 #include "batch/project_photos.h"
 #include "core/outside_text.h"
@@ -17,6 +20,7 @@
 #include "core/photo_file_names.h"
 #include "core/photo_folder.h"
 #include "core/project_summary.h"
+#include "core/site_plan_file.h"
 #include "core/whole_file.h"
 
 namespace user_export::batch {
@@ -50,32 +54,22 @@ void BatchJob::failed(const QString& text, const QString& what) {
 }
 
 int BatchJob::run() {
-    shared::ProjectMap projects;
-    if (const std::optional<int> failed_status = load_projects(projects)) return finish(*failed_status);
-    std::vector<std::string> names = listed_project_names(projects);
-    if (options_.list) return list_projects(projects, names);
-    progress_.line(loaded_summary(projects));
-
-    // Named projects are checked before anything is written; they keep the list order.
-    if (!choose_projects(names)) return finish(kRefused);
-    if (const std::optional<int> refused = open_target()) return finish(*refused);
-    try {
-        write_projects(projects, names);
-        save_record();
-    } catch (const TargetUnwritable& e) {
-        // The device takes no more files: one message instead of one per file.
-        ++failures_;
-        failed_items_ << QStringLiteral("Zielordner");
-        progress_.always(QStringLiteral("Abgebrochen: Ordner %1 nimmt keine Dateien mehr an: %2")
-                             .arg(shown_path(e.folder()), plain_text(e.reason())));
-        return finish(kSomeFailed);
-    }
-    return finish(failures_ == 0 ? kAllWritten : kSomeFailed);
+    if (options_.list) return list_projects();
+    // A whole account is written as it arrives; a choice of projects, or one file of
+    // several, waits for the whole list.
+    if (options_.projects.isEmpty() && options_.excluded.isEmpty() && !options_.combined) return write_as_they_arrive();
+    return write_chosen();
 }
 
-std::optional<int> BatchJob::load_projects(shared::ProjectMap& projects) {
+// The account's projects through `on_project`, the listing tried again after a failure
+// that may pass; the exit status when it failed for good.
+std::optional<int> BatchJob::read_projects(const std::function<void()>& start_over,
+                                           const cloud::OnProject& on_project) {
     try {
-        projects = retries_.run(QStringLiteral("Projektliste"), [&] { return cloud::load_projects(session_); });
+        retries_.run(QStringLiteral("Projektliste"), [&] {
+            start_over();
+            cloud::stream_projects(session_, on_project);
+        });
         return std::nullopt;
     } catch (const cloud::ServiceRefusal& e) {
         failed(failure_text(e), QStringLiteral("Projektliste"));
@@ -87,15 +81,115 @@ std::optional<int> BatchJob::load_projects(shared::ProjectMap& projects) {
     }
 }
 
-int BatchJob::list_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names) {
-    // The list is the program's output, for a reader or a script; nothing is written.
+int BatchJob::list_projects() {
+    // The list is the program's output, for a reader or a script; nothing is written. Its
+    // lines are kept, in the window's order, not the projects.
+    std::map<std::string, QByteArray> lines;
+    const auto start_over = [&] { lines.clear(); };
+    if (const std::optional<int> failed_status = read_projects(start_over, [&](std::string name,
+                                                                               shared::ProjectRecord record) {
+            lines[name] = project_list_line(name, record).toUtf8() + '\n';
+        })) {
+        return finish(*failed_status);
+    }
     QByteArray listed;
-    for (const std::string& name : names) listed += project_list_line(name, *projects.find(name)).toUtf8() + '\n';
+    for (const auto& [name, line] : lines) listed += line;
     if (!write_standard_output(listed)) {
         progress_.always(QStringLiteral("Die Projektliste konnte nicht ausgegeben werden."));
         return kSomeFailed;
     }
     return output_failed() ? kSomeFailed : kAllWritten;
+}
+
+int BatchJob::write_chosen() {
+    std::vector<std::string> names;
+    shared::ProjectMap chosen;  // only the projects that are written
+    std::size_t points = 0;
+    const auto wanted = [&](const std::string& name) {
+        const QString n = QString::fromStdString(name);
+        return (options_.projects.isEmpty() || options_.projects.contains(n)) && !options_.excluded.contains(n);
+    };
+    const auto start_over = [&] {
+        names.clear();
+        chosen = shared::ProjectMap();
+        points = 0;
+    };
+    if (const std::optional<int> failed_status = read_projects(start_over, [&](std::string name,
+                                                                               shared::ProjectRecord record) {
+            points += record.rows.size();
+            names.push_back(name);
+            if (wanted(name)) chosen.insert_or_assign(std::move(name), std::move(record));
+        })) {
+        return finish(*failed_status);
+    }
+    std::sort(names.begin(), names.end());
+    progress_.line(loaded_summary(names.size(), points));
+    // Named projects are checked before anything is written; they keep the list order.
+    if (!choose_projects(names)) return finish(kRefused);
+    if (const std::optional<int> refused = open_target()) return finish(*refused);
+    return finish(write_guarded([&] { write_projects(chosen, names); }));
+}
+
+int BatchJob::write_as_they_arrive() {
+    std::set<std::string> written;  // by an earlier try of the listing as well
+    std::size_t points = 0;
+    std::optional<int> refused;
+    const int status = write_guarded([&] {
+        for (int retry = 1;; ++retry) {
+            try {
+                ProjectFeed feed(session_, written);
+                while (std::optional<FedProject> project = feed.next()) {
+                    if (!exports_ && (refused = open_target())) return;
+                    points += project->record.rows.size();
+                    const shared::ProjectView view{project->name, project->record};
+                    write_project(QStringLiteral("[%1]").arg(QString::number(written.size() + 1)), view);
+                    written.insert(std::move(project->name));
+                }
+                break;
+            } catch (const TargetUnwritable&) {
+                throw;
+            } catch (...) {
+                if (!try_listing_again(std::current_exception(), retry, refused)) return;
+            }
+        }
+        progress_.line(loaded_summary(written.size(), points));
+    });
+    return finish(refused ? *refused : status);
+}
+
+// After the listing failed with `failure`: true once the pause before another try has
+// passed; false when the failure stands, which is then named.
+bool BatchJob::try_listing_again(const std::exception_ptr& failure, int retry, std::optional<int>& refused) {
+    if (const auto pause = retries_.pause_before(failure, retry)) {
+        retries_.announce_and_wait(QStringLiteral("Projektliste"), failure, retry, *pause);
+        return true;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const cloud::ServiceRefusal& e) {
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+        if (!e.setting().empty() && !exports_) refused = kRefused;  // nothing written yet
+    } catch (const std::exception& e) {
+        failed(failure_text(e), QStringLiteral("Projektliste"));
+    }
+    return false;
+}
+
+// Writes through `write`, then the record; a device that takes no more files ends it with
+// one line. The exit status, before the summary.
+int BatchJob::write_guarded(const std::function<void()>& write) {
+    try {
+        write();
+        if (store_) save_record();
+    } catch (const TargetUnwritable& e) {
+        // The device takes no more files: one message instead of one per file.
+        ++failures_;
+        failed_items_ << QStringLiteral("Zielordner");
+        progress_.always(QStringLiteral("Abgebrochen: Ordner %1 nimmt keine Dateien mehr an: %2")
+                             .arg(shown_path(e.folder()), plain_text(e.reason())));
+        return kSomeFailed;
+    }
+    return failures_ == 0 ? kAllWritten : kSomeFailed;
 }
 
 bool BatchJob::choose_projects(std::vector<std::string>& names) {
@@ -168,7 +262,7 @@ void BatchJob::write_projects(const shared::ProjectMap& projects, const std::vec
     // The combined file's name is given before any project's, as it always was.
     if (const ExportKey key = combined_key(options_.user, options_.choice);
         options_.combined && is_safe_file_name(key.proposed)) {
-        exports_->place(key, true);
+        exports_->place(key, ExportFiles::Kind::combined_export);
     }
     std::vector<shared::ProjectView> combined;
     const std::size_t total = names.size();
@@ -211,6 +305,7 @@ bool BatchJob::write_project(const QString& position, const shared::ProjectView&
                            .arg(position, quoted_name(name), plain_text(exports_->file_of(key)),
                                 options_.dry_run ? QStringLiteral(" (Probelauf: würde geschrieben)") : QString()));
     }
+    if (text && name_usable && options_.plan) write_plan(project, key);
     // A project whose export failed still gets its photos, as the window would fetch them.
     if (options_.photos) {
         if (name_usable) {
@@ -221,6 +316,27 @@ bool BatchJob::write_project(const QString& position, const shared::ProjectView&
         }
     }
     return combine;
+}
+
+// The project's site plan beside its export, named after the export's file.
+void BatchJob::write_plan(const shared::ProjectView& project, const ExportKey& export_key) {
+    const std::string name(project.name);
+    const ExportKey key{name, plan_file_name(export_key.proposed, *options_.plan)};
+    QByteArray bytes;
+    try {
+        bytes = plan_file_bytes(project.name, project.record, options_.choice, mapping_, *options_.plan);
+    } catch (const std::exception& e) {
+        failed(QStringLiteral("Lageplan von %1: %2").arg(quoted_name(name), failure_line(exception_text(e))),
+               quoted_name(name));
+        return;
+    }
+    exports_->place(key, ExportFiles::Kind::site_plan, plan_file_name(exports_->file_of(export_key), *options_.plan));
+    if (const auto failure = exports_->write(key, bytes)) {
+        if (failure->whole_device) throw TargetUnwritable(options_.out, failure->reason);
+        failed(plain_text(failure->message, kMaxFailureChars), plain_text(exports_->file_of(key)));
+        return;
+    }
+    progress_.line(QStringLiteral("  Lageplan → %1").arg(plain_text(exports_->file_of(key))));
 }
 
 void BatchJob::write_combined(std::span<const shared::ProjectView> projects) {

@@ -5,6 +5,8 @@
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +17,7 @@
 #include "batch/export_files.h"
 #include "batch/progress.h"
 #include "batch/retry.h"
+#include "cloud/project_documents.h"
 #include "cloud/service_pace.h"
 #include "cloud/session.h"
 #include "core/mirror_store.h"
@@ -33,8 +36,12 @@ public:
     int run();
 
 private:
-    std::optional<int> load_projects(shared::ProjectMap& projects);
-    int list_projects(const shared::ProjectMap& projects, const std::vector<std::string>& names);
+    std::optional<int> read_projects(const std::function<void()>& start_over, const cloud::OnProject& on_project);
+    int list_projects();
+    int write_chosen();
+    int write_as_they_arrive();
+    bool try_listing_again(const std::exception_ptr& failure, int retry, std::optional<int>& refused);
+    int write_guarded(const std::function<void()>& write);
     bool choose_projects(std::vector<std::string>& names);
     void refuse_unknown(const QStringList& unknown, const std::vector<std::string>& names);
     std::optional<int> open_target();
@@ -42,6 +49,7 @@ private:
     // True when the project's text goes into the combined export rather than a file of its own.
     bool write_project(const QString& position, const shared::ProjectView& project);
     void write_combined(std::span<const shared::ProjectView> projects);
+    void write_plan(const shared::ProjectView& project, const ExportKey& export_key);
     bool write_export(const ExportKey& key, const std::string& text);
     void mirror_photos(const std::string& project, const QString& photo_folder);
     void save_record();

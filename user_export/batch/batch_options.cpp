@@ -117,8 +117,8 @@ const ValueOption kValueOptions[] = {
      }},
     {"--plan",
      [](Options& o, const QString& v) {
-         PlanFormat format{};
-         auto refused = pick(format, v, {{"svg", PlanFormat::svg}, {"pdf", PlanFormat::pdf}});
+         PlanFileType format{};
+         auto refused = pick(format, v, {{"svg", PlanFileType::svg}, {"pdf", PlanFileType::pdf}});
          if (!refused) o.plan = format;
          return refused;
      }},

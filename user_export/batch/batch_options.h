@@ -6,10 +6,9 @@
 #include <optional>
 
 #include "core/export_choice.h"
+#include "core/site_plan_file.h"
 
 namespace user_export::batch {
-
-enum class PlanFormat { svg, pdf };
 
 struct Options {
     QString user;
@@ -21,8 +20,8 @@ struct Options {
     bool photos = false;
     bool combined = false;
     bool quiet = false;
-    bool dry_run = false;            // --dry-run: say what would be written, write nothing
-    std::optional<PlanFormat> plan;  // --plan svg|pdf: a site plan beside each export
+    bool dry_run = false;              // --dry-run: say what would be written, write nothing
+    std::optional<PlanFileType> plan;  // --plan svg|pdf: a site plan beside each export
 };
 
 struct ParsedCommandLine {

@@ -29,24 +29,27 @@ QString ExportFiles::file_of(const ExportKey& key) const {
     return entry ? entry->file : key.proposed;
 }
 
-const MirroredExport& ExportFiles::place(const ExportKey& key, bool combined) {
+const MirroredExport& ExportFiles::place(const ExportKey& key, Kind kind, const QString& wanted) {
     if (const MirroredExport* entry = store_.record().find(key)) return *entry;
     // Without a record of it, a file there is taken over only when it is this project's
-    // export (or, for the combined file, an export at all), and a folder when it is one.
+    // export (or, for the combined file, an export at all); a plan never is.
     const auto is_its_export = [&](const QString& path) {
-        return combined ? is_export(path) : is_export_of(path, key.project);
+        if (kind == Kind::site_plan) return false;
+        return kind == Kind::combined_export ? is_export(path) : is_export_of(path, key.project);
     };
-    const FolderNames::Claimed file = names_.claim(key.proposed, is_its_export);
+    const FolderNames::Claimed file = names_.claim(wanted.isEmpty() ? key.proposed : wanted, is_its_export);
     MirroredExport placed;
     placed.file = file.name;
-    // Named after the proposed name, not the given one: a foreign file at the export's
-    // place does not move the photos elsewhere.
-    placed.photo_folder = names_
-                              .claim(without_extension(key.proposed),
-                                     [](const QString& path) {
-                                         return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink();
-                                     })
-                              .name;
+    if (kind == Kind::project_export) {
+        // Named after the proposed name, not the given one: a foreign file at the export's
+        // place does not move the photos elsewhere.
+        placed.photo_folder = names_
+                                  .claim(without_extension(key.proposed),
+                                         [](const QString& path) {
+                                             return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink();
+                                         })
+                                  .name;
+    }
     placed.written = true;  // the names are given; no content of ours is known yet
     const QString path = QDir(folder_).filePath(file.name);
     if (file.adopted) {

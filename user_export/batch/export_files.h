@@ -20,10 +20,14 @@ class ExportFiles {
 public:
     ExportFiles(MirrorStore& store, QString folder, Progress& progress, bool dry_run);
 
-    // The export's file name and photo folder, given now when the project has none yet.
-    // `combined`: the file of several projects. Throws TargetUnwritable when the record
-    // cannot be written.
-    const MirroredExport& place(const ExportKey& key, bool combined = false);
+    // What a file in the target folder is: a project's export (which has a photo folder
+    // beside it), the export of several projects, a project's site plan.
+    enum class Kind { project_export, combined_export, site_plan };
+
+    // The file's name (and an export's photo folder), given now when the key has none yet:
+    // `wanted`, or the key's proposed name, or the first of their numbered forms that is
+    // free. Throws TargetUnwritable when the record cannot be written.
+    const MirroredExport& place(const ExportKey& key, Kind kind = Kind::project_export, const QString& wanted = {});
 
     // Writes the key's export (placed before); the failure, when it could not. Throws
     // TargetUnwritable when the record cannot be written.

@@ -113,7 +113,9 @@ bool MirrorRecord::is_given(const QString& relative_path) const {
 
 void MirrorRecord::put(const ExportKey& key, MirroredExport entry) {
     replace(exports_, given_, key, std::move(entry), [](const MirroredExport& e) {
-        return std::vector<QString>{e.file, e.photo_folder};
+        std::vector<QString> names{e.file};
+        if (!e.photo_folder.isEmpty()) names.push_back(e.photo_folder);
+        return names;
     });
 }
 
@@ -136,7 +138,7 @@ void MirrorRecord::drop_unwritten(const std::function<bool(const QString&)>& exi
     };
     for (const ExportKey& key : exports) {
         forget(exports_.at(key).file);
-        forget(exports_.at(key).photo_folder);
+        if (!exports_.at(key).photo_folder.isEmpty()) forget(exports_.at(key).photo_folder);
         exports_.erase(key);
     }
     for (const PhotoKey& key : photos) {
@@ -184,7 +186,10 @@ bool MirrorRecord::apply(const json& change) {
     try {
         if (change.contains("export")) {
             auto [key, entry] = read_export(change.at("export"));
-            if (!stays_inside(entry.file) || !stays_inside(entry.photo_folder)) return false;
+            // A file of several projects or a plan has no photo folder.
+            if (!stays_inside(entry.file) || (!entry.photo_folder.isEmpty() && !stays_inside(entry.photo_folder))) {
+                return false;
+            }
             put(key, std::move(entry));
             return true;
         }

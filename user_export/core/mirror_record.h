@@ -28,7 +28,9 @@ struct MirroredFile {
 };
 
 struct MirroredExport : MirroredFile {
-    QString photo_folder;  // "{export name without extension}/fotos", kept when the export moves
+    // The folder beside a project's export that holds "fotos": its proposed name without
+    // the extension, kept when the export moves; empty for other files (a plan).
+    QString photo_folder;
 };
 
 struct MirroredPhoto : MirroredFile {

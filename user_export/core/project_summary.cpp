@@ -15,7 +15,12 @@ std::vector<std::string> listed_project_names(const shared::ProjectMap& projects
 QString loaded_summary(const shared::ProjectMap& projects) {
     std::size_t points = 0;
     for (const auto& [name, record] : projects) points += record.rows.size();
-    return QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.").arg(projects.size()).arg(points);
+    return loaded_summary(projects.size(), points);
+}
+
+QString loaded_summary(std::size_t projects, std::size_t points) {
+    return QStringLiteral("%1 Projekt(e)  ·  %2 Kontrollpunkt(e) geladen.")
+        .arg(QString::number(projects), QString::number(points));
 }
 
 QString point_count_text(std::size_t points) { return QStringLiteral("%1 Punkt(e)").arg(points); }

@@ -17,6 +17,7 @@ std::vector<std::string> listed_project_names(const shared::ProjectMap& projects
 
 // "{n} Projekt(e)  ·  {points} Kontrollpunkt(e) geladen."
 QString loaded_summary(const shared::ProjectMap& projects);
+QString loaded_summary(std::size_t projects, std::size_t points);
 
 // "{n} Punkt(e)"
 QString point_count_text(std::size_t points);
