@@ -62,14 +62,14 @@ private:
     std::size_t size_;
 };
 
-// {"items": [ITEM,ITEM,...]} with a given number of items, or without end, made as it is
+// {"items": [ITEM,ITEM,...]} (or another member's name) with a given number of items, or without end, made as it is
 // read: the items repeat with a fixed period, so any offset is found by arithmetic.
 class ItemArrayBody : public BodySource {
 public:
-    ItemArrayBody(std::optional<std::uint64_t> count, const std::string& item,
+    ItemArrayBody(std::optional<std::uint64_t> count, const std::string& member, const std::string& item,
                   const std::optional<std::string>& next_page_token)
         : count_(count), period_(item + ",") {
-        head_ = "{\"items\": [";
+        head_ = "{\"" + member + "\": [";
         tail_ = "]";
         if (next_page_token) tail_ += ", \"nextPageToken\": " + nlohmann::json(*next_page_token).dump();
         tail_ += "}";
@@ -232,7 +232,8 @@ void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fa
             reply.content_type = fault->content_type;
         }
         if (fault->item_count || fault->endless_items) {
-            body = std::make_shared<ItemArrayBody>(fault->item_count, fault->item, fault->next_page_token);
+            body = std::make_shared<ItemArrayBody>(fault->item_count, fault->item_member, fault->item,
+                                                   fault->next_page_token);
             reply.content_type = "application/json";
         }
         for (const auto& [name, value] : fault->headers) res.set_header(name.c_str(), value);

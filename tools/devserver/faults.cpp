@@ -87,6 +87,14 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
         }
         f.item = item->get<std::string>();
     }
+    if (const auto member = spec.find("item_member"); member != spec.end()) {
+        if (!member->is_string() || member->get<std::string>().empty() ||
+            member->get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") !=
+                std::string::npos) {
+            throw std::invalid_argument("\"item_member\" must be a name of letters");
+        }
+        f.item_member = member->get<std::string>();
+    }
     if (const auto token = spec.find("next_page_token"); token != spec.end()) {
         if (!token->is_string()) throw std::invalid_argument("\"next_page_token\" must be a text");
         f.next_page_token = token->get<std::string>();

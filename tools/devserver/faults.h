@@ -21,6 +21,7 @@
 //   "item_count": 3 | "endless"   the body is {"items": [ITEM, ITEM, ...]} with that many
 //                            items (or without end, chunked), made as it is sent
 //   "item": "0"              the JSON text of each item (default 0)
+//   "item_member": "documents"   the array's member name instead of "items"
 //   "next_page_token": "t"   ... followed by "nextPageToken": "t"
 //   "corrupt_byte": 100      flip the bits of the body's byte at this offset (headers such
 //                            as x-goog-hash still name the true content)
@@ -59,6 +60,7 @@ struct Fault {
     std::optional<std::uint64_t> item_count;
     bool endless_items = false;
     std::string item = "0";
+    std::string item_member = "items";
     std::optional<std::string> next_page_token;
     std::optional<std::size_t> corrupt_byte;
     nlohmann::ordered_json source;  // as it was given

@@ -43,14 +43,18 @@ ListingPage read_page(const std::string& url, const std::string& token, std::siz
     return page;
 }
 
+std::string minutes_text(int seconds) {
+    if (seconds % 60 == 0) return std::to_string(seconds / 60) + " min";
+    return std::to_string(seconds) + " s";
+}
+
 // What is left of the whole listing's time, in whole seconds; the failure when nothing is.
-int seconds_left(Clock::time_point started) {
-    const auto left = std::chrono::seconds(kDocumentListingDeadlineSeconds) -
+int seconds_left(Clock::time_point started, int deadline_seconds) {
+    const auto left = std::chrono::seconds(deadline_seconds) -
                       std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
     if (left.count() <= 0) {
         throw ServiceError("Der Dokumentenspeicher hat die Projektliste nicht innerhalb von " +
-                           std::to_string(kDocumentListingDeadlineSeconds / 60) +
-                           " min gesendet; die Liste wurde abgebrochen.");
+                           minutes_text(deadline_seconds) + " gesendet; die Liste wurde abgebrochen.");
     }
     return int(left.count());
 }
@@ -70,7 +74,7 @@ int seconds_left(Clock::time_point started) {
 
 }  // namespace
 
-void stream_projects(Session& session, const OnProject& on_project) {
+void stream_projects(Session& session, const OnProject& on_project, const DocumentListingBounds& bounds) {
     session.begin_operation();
     const CloudSettings& settings = session.settings();
     DecodeBudget budget;
@@ -82,14 +86,15 @@ void stream_projects(Session& session, const OnProject& on_project) {
             settings.FS_BASE() + "/users/" + session.uid() + "/projects?pageSize=" + std::to_string(kDocumentsPerPage),
             "&pageToken=",
             [&](const std::string& url, std::size_t max_body_bytes) {
-                const std::size_t cap = std::min(max_body_bytes, kMaxDocumentPageBytes);
+                const std::size_t cap = std::min(max_body_bytes, bounds.page_bytes);
                 ListingPage page = with_renewal(session, [&](const std::string& token) {
-                    return read_page(url, token, cap, seconds_left(started), on_project, budget);
+                    return read_page(url, token, cap, seconds_left(started, bounds.deadline_seconds), on_project,
+                                     budget);
                 });
                 first_page = false;
                 return page;
             },
-            kMaxDocumentListingBytes);
+            bounds.total_bytes);
     } catch (const ServiceRefusal&) {
         throw;  // the renewal's, already in words
     } catch (const HttpError& e) {

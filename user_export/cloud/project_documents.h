@@ -26,6 +26,13 @@ inline constexpr std::size_t kMaxDocumentListingBytes = std::size_t{16} << 30;
 // And how long it may take as a whole: 16 GiB at 40 Mbit/s.
 inline constexpr int kDocumentListingDeadlineSeconds = 60 * 60;
 
+// The bounds of one listing; tests make them small to see them hold.
+struct DocumentListingBounds {
+    std::size_t page_bytes = kMaxDocumentPageBytes;
+    std::size_t total_bytes = kMaxDocumentListingBytes;
+    int deadline_seconds = kDocumentListingDeadlineSeconds;
+};
+
 // Called for each project as its document has arrived and been decoded, in listing order,
 // on the calling thread.
 using OnProject = std::function<void(std::string name, shared::ProjectRecord record)>;
@@ -35,7 +42,7 @@ using OnProject = std::function<void(std::string name, shared::ProjectRecord rec
 // setting project_id. The session's token is renewed when it runs out or is refused (a
 // page refused with 401 is asked for again, its projects handed on once). Throws as the
 // requests do; the projects handed on before a failure stay handed on.
-void stream_projects(Session& session, const OnProject& on_project);
+void stream_projects(Session& session, const OnProject& on_project, const DocumentListingBounds& bounds = {});
 
 // All of them at once, in reply order; an empty map for a user without projects.
 shared::ProjectMap load_projects(Session& session);
