@@ -42,7 +42,8 @@ protected:
     std::pair<std::string, std::size_t> failure_of(const cloud::DocumentListingBounds& bounds) {
         std::size_t handed_on = 0;
         try {
-            cloud::stream_projects(session, [&](std::string, shared::ProjectRecord) { ++handed_on; }, bounds);
+            cloud::stream_projects(
+                session, [&](std::string, shared::ProjectRecord) { ++handed_on; }, bounds);
             ADD_FAILURE() << "the listing ended by itself after " << handed_on << " projects";
         } catch (const cloud::ServiceError& e) {
             return {e.what(), handed_on};
@@ -66,8 +67,10 @@ struct EndlessCase {
 };
 
 TEST_F(LargeListing, ListingWithoutEndStillEnds) {
-    const json endless_page = {
-        {"path", kDocumentsPath}, {"item_member", "documents"}, {"item_count", "endless"}, {"item", small_document("A")}};
+    const json endless_page = {{"path", kDocumentsPath},
+                               {"item_member", "documents"},
+                               {"item_count", "endless"},
+                               {"item", small_document("A")}};
     // Pages of 4000 documents (about 1 MiB), each asking for one more with a new token.
     std::vector<json> pages_without_end;
     for (int i = 1; i <= 8; ++i) {
@@ -83,9 +86,13 @@ TEST_F(LargeListing, ListingWithoutEndStillEnds) {
     slow_page["rate_bytes_per_s"] = 20000;
     const std::vector<EndlessCase> cases = {
         {"one page that never closes", {endless_page}, {1 << 20, std::size_t{64} << 20, 60}, "größer als 1 MiB"},
-        {"pages that keep coming", pages_without_end, {std::size_t{2} << 20, std::size_t{3} << 20, 60},
+        {"pages that keep coming",
+         pages_without_end,
+         {std::size_t{2} << 20, std::size_t{3} << 20, 60},
          "Der Dokumentenspeicher liefert mehr als 3 MiB in einer Liste; die Liste wurde abgebrochen."},
-        {"a listing that takes too long", {slow_page}, {std::size_t{64} << 20, std::size_t{64} << 20, 2},
+        {"a listing that takes too long",
+         {slow_page},
+         {std::size_t{64} << 20, std::size_t{64} << 20, 2},
          "hat die Antwort nicht innerhalb von 2 s gesendet."},
     };
     for (const EndlessCase& c : cases) {
@@ -111,8 +118,8 @@ TEST_F(LargeListing, AccountOfAMillionPointsIsReadWhole) {
     for (int p = 0; p < kProjects; ++p) {
         const std::size_t begin = listing.size();
         if (p > 0) listing += ", ";
-        std::snprintf(buf, sizeof buf, "{\"name\": \"Baustelle %03d\", \"fields\": {\"rows\": {\"arrayValue\": {\"values\": [",
-                      p);
+        std::snprintf(buf, sizeof buf,
+                      "{\"name\": \"Baustelle %03d\", \"fields\": {\"rows\": {\"arrayValue\": {\"values\": [", p);
         listing += buf;
         for (int i = 0; i < kPoints; ++i) {
             std::snprintf(buf, sizeof buf,

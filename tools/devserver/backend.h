@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "body_source.h"
 #include "incoming_request.h"
 #include "object_description.h"
 
@@ -31,6 +32,8 @@ struct Reply {
     std::filesystem::path file;
     std::uint64_t file_offset = 0;
     std::optional<std::uint64_t> file_length;
+    // A body put together as it is sent, in place of `body` (a listing page of a large file).
+    std::shared_ptr<BodySource> source;
 };
 
 // {"error": {"code": status, "message": message, ...}} as the services send it.
@@ -84,7 +87,8 @@ private:
     std::size_t page_limit(std::size_t allowed) const;
     // Where the documents lie in a listing file (documents.cpp).
     struct ListingIndex;
-    std::shared_ptr<const ListingIndex> listing_index(const std::filesystem::path& file, bool first_page);
+    std::shared_ptr<const ListingIndex> listing_index(const std::filesystem::path& file, bool first_page,
+                                                      const std::string& collection);
 
     BackendOptions options_;
     struct IssuedToken {

@@ -16,17 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// What a reply's body is read from, piece by piece, so that a stored photo or a
-// generated listing of gigabytes never lies in memory whole.
-class BodySource {
-public:
-    virtual ~BodySource() = default;
-    // The whole length; none for a body without end.
-    virtual std::optional<std::size_t> size() const = 0;
-    // Copies up to `length` bytes from `offset` into `out` and says how many; 0 at the end.
-    virtual std::size_t read(std::size_t offset, char* out, std::size_t length) = 0;
-};
-
 class TextBody : public BodySource {
 public:
     explicit TextBody(std::string text) : text_(std::move(text)) {}
@@ -209,7 +198,7 @@ bool shapes_the_body(const std::optional<Fault>& fault, const SharedLine& line) 
 }  // namespace
 
 void deliver(httplib::Response& res, Reply reply, const std::optional<Fault>& fault, SharedLine& line) {
-    std::shared_ptr<BodySource> body;
+    std::shared_ptr<BodySource> body = std::move(reply.source);
     if (!reply.file.empty()) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(reply.file, ec);

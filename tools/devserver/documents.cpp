@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -130,27 +129,23 @@ std::optional<FileIdentity> identify(const std::filesystem::path& file) {
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-// `length` bytes of the file from `offset` (fewer where it ends sooner).
-std::string read_file(const std::filesystem::path& file, std::size_t offset, std::size_t length) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string text(length, '\0');
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return text;
-}
-
 }  // namespace
 
-// The spans of the documents in the file; a file that is no listing holds none.
+// The spans of the documents in the file, and of each one's bare project name (a name
+// without "/", which the reply gives in full); a file that is no listing holds none.
 struct Backend::ListingIndex {
+    struct Document {
+        Span whole;
+        std::optional<Span> bare_name;  // the name's JSON text, quotes included
+        std::string full_name;          // as the reply gives it, JSON text
+    };
     std::optional<FileIdentity> file;
-    std::vector<Span> documents;
+    std::shared_ptr<const MappedFile> text;
+    std::vector<Document> documents;
 };
 
-std::shared_ptr<const Backend::ListingIndex> Backend::listing_index(const std::filesystem::path& file,
-                                                                    bool first_page) {
+std::shared_ptr<const Backend::ListingIndex> Backend::listing_index(const std::filesystem::path& file, bool first_page,
+                                                                    const std::string& collection) {
     const std::optional<FileIdentity> identity = identify(file);
     if (!identity) return std::make_shared<const ListingIndex>();
     // A later page reuses the index its first page made, as long as the file is the same:
@@ -163,13 +158,26 @@ std::shared_ptr<const Backend::ListingIndex> Backend::listing_index(const std::f
 
     auto index = std::make_shared<ListingIndex>();
     index->file = identity;
-    const std::string text = read_file(file, 0, static_cast<std::size_t>(identity->size));
+    // Mapped, not read: the file's pages go out from the page cache as they are.
+    index->text = std::make_shared<const MappedFile>(file.string());
+    const std::string_view text(index->text->data(), index->text->size());
     const Scanner scan(text);
     const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
         if (key != "documents") return;
         index->documents.clear();
-        if (!scan.elements(begin, [&](std::size_t b, std::size_t e) { index->documents.push_back({b, e}); }))
-            index->documents.clear();
+        const bool whole = scan.elements(begin, [&](std::size_t b, std::size_t e) {
+            ListingIndex::Document document{{b, e}, std::nullopt, {}};
+            scan.members(b, [&](const std::string& member, std::size_t vb, std::size_t ve) {
+                if (member != "name") return;
+                const json value = json::parse(text.substr(vb, ve - vb), nullptr, false);
+                if (value.is_string() && value.get_ref<const std::string&>().find('/') == std::string::npos) {
+                    document.bare_name = Span{vb, ve};
+                    document.full_name = json(collection + value.get<std::string>()).dump();
+                }
+            });
+            index->documents.push_back(std::move(document));
+        });
+        if (!whole) index->documents.clear();
     });
     if (!listing || text.size() != static_cast<std::size_t>(identity->size) ||
         scan.skip_blanks(scan.value_end(scan.skip_blanks(0))) != text.size()) {
@@ -215,56 +223,39 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
     if (!start) return error_reply(400, "Invalid page token.", "INVALID_ARGUMENT");
     const std::size_t offset = *start;
 
-    const std::shared_ptr<const ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
-                                                                    offset == 0);
-    const std::vector<Span>& documents = index->documents;
-
     const std::string collection = "projects/" + project_id + "/databases/(default)/documents/users/" + uid +
                                    "/projects/";
+    const std::shared_ptr<const ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
+                                                                    offset == 0, collection);
+    const auto& documents = index->documents;
     const std::size_t end = std::min(documents.size(), offset + limit);
 
-    Reply reply;
-    reply.body = "{";
+    // The page is sent from the mapped file as it stands, only the bare names replaced:
+    // its first document goes out at once, however large the page.
+    auto body = std::make_shared<PiecesBody>(index->text);
+    body->add_text("{");
     if (offset < end) {
-        // Only this page's part of the file; spans are counted from its start.
-        const std::size_t base = documents[offset].begin;
-        const std::string text = read_file(project_folder / "users" / uid / "projects.json", base,
-                                           documents[end - 1].end - base);
-        if (text.size() != documents[end - 1].end - base) return error_reply(500, "Listing file changed.", "INTERNAL");
-        const Scanner scan(text);
-        reply.body.reserve(text.size() + 1024);
-        reply.body += "\"documents\": [";
+        body->add_text("\"documents\": [");
         for (std::size_t i = offset; i < end; ++i) {
-            if (i > offset) reply.body += ", ";
-            // A bare project name in the file stands for the full document name.
-            const Span document{documents[i].begin - base, documents[i].end - base};
-            std::optional<Span> name;
-            scan.members(document.begin, [&](const std::string& key, std::size_t b, std::size_t e) {
-                if (key == "name") name = Span{b, e};
-            });
-            std::string full_name;
-            if (name) {
-                const json value = json::parse(std::string_view(text).substr(name->begin, name->end - name->begin),
-                                               nullptr, false);
-                if (value.is_string() && value.get_ref<const std::string&>().find('/') == std::string::npos) {
-                    full_name = json(collection + value.get<std::string>()).dump();
-                }
-            }
-            if (full_name.empty()) {
-                reply.body.append(text, document.begin, document.end - document.begin);
+            if (i > offset) body->add_text(", ");
+            const ListingIndex::Document& document = documents[i];
+            if (!document.bare_name) {
+                body->add_span(document.whole.begin, document.whole.end);
             } else {
-                reply.body.append(text, document.begin, name->begin - document.begin);
-                reply.body += full_name;
-                reply.body.append(text, name->end, document.end - name->end);
+                body->add_span(document.whole.begin, document.bare_name->begin);
+                body->add_text(document.full_name);
+                body->add_span(document.bare_name->end, document.whole.end);
             }
         }
-        reply.body += "]";
+        body->add_text("]");
     }
     if (end < documents.size()) {
-        reply.body += offset < end ? ", " : "";
-        reply.body += "\"nextPageToken\": \"" + page_token(kPageTokenPrefix, end) + "\"";
+        body->add_text(offset < end ? ", " : "");
+        body->add_text("\"nextPageToken\": \"" + page_token(kPageTokenPrefix, end) + "\"");
     }
-    reply.body += "}";
+    body->add_text("}");
+    Reply reply;
+    reply.source = std::move(body);
     return reply;
 }
 
