@@ -71,13 +71,16 @@ double decode_seconds(const std::string& listing) {
 
 // The time the server takes to send the whole listing to a reader that only splits it:
 // what the line and the server cost without any decoding.
-double transfer_seconds(const DevServerProcess& server) {
+std::pair<double, double> transfer_seconds(const DevServerProcess& server) {
     const std::string token = server.sign_in("liste@vermessung.example", kPassword);
     const std::string address = server.settings().FS_BASE() + "/users/" + kUid + "/projects?pageSize=300";
     const auto begin = std::chrono::steady_clock::now();
     std::string next;
+    double first = -1;
     do {
-        cloud::DocumentSplitter splitter([](std::string_view) {});
+        cloud::DocumentSplitter splitter([&](std::string_view) {
+            if (first < 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        });
         cloud::HttpRequest request;
         request.url = next.empty() ? address : address + "&pageToken=" + next;
         request.headers.push_back("Authorization: Bearer " + token);
@@ -86,7 +89,7 @@ double transfer_seconds(const DevServerProcess& server) {
         cloud::perform(std::move(request));
         next = splitter.finish();
     } while (!next.empty());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {first, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()};
 }
 
 struct RunFigures {
@@ -154,13 +157,16 @@ void measure(const std::string& batch, const Shape& shape) {
     }
     const double wall = bench::median(walls);
     const double floor = double(last.requests) * kLatencyMs / 1000.0 + decode;
-    std::printf("  (the server alone sends the listing to a reader that only splits it in %.2f s)\n",
-                transfer_seconds(server));
-    std::printf("%-26s %6.1f MB %4zu req %7.2f s  floor %5.2f s (%4.2f s decoding)  +%5.2f s (x%.2f)  goal %.1f s %s"
-                "  peak %6.0f MB  lines %zu exit %d\n",
-                shape.label, megabytes, last.requests, wall, floor, decode, wall - floor,
-                wall / floor, shape.goal_s, wall <= shape.goal_s ? "met" : "MISSED", peak_mb, last.lines,
-                last.status);
+    const auto [first_document, whole] = transfer_seconds(server);
+    std::printf(
+        "  (the server alone sends the listing to a reader that only splits it in %.2f s, the first "
+        "document after %.2f s)\n",
+        whole, first_document);
+    std::printf(
+        "%-26s %6.1f MB %4zu req %7.2f s  floor %5.2f s (%4.2f s decoding)  +%5.2f s (x%.2f)  goal %.1f s %s"
+        "  peak %6.0f MB  lines %zu exit %d\n",
+        shape.label, megabytes, last.requests, wall, floor, decode, wall - floor, wall / floor, shape.goal_s,
+        wall <= shape.goal_s ? "met" : "MISSED", peak_mb, last.lines, last.status);
 }
 
 }  // namespace
@@ -174,7 +180,8 @@ int main(int argc, char** argv) {
     const std::string batch = argv[1];
     std::printf("user_export_batch --list, every request answered after %d ms, the service's pages; median of %d\n",
                 kLatencyMs, kRuns);
-    for (const Shape& shape : {Shape{"2000 projects x 50", 2000, 50, 1.5}, Shape{"330 projects x 3000", 330, 3000, 6.0}}) {
+    for (const Shape& shape :
+         {Shape{"2000 projects x 50", 2000, 50, 1.5}, Shape{"330 projects x 3000", 330, 3000, 6.0}}) {
         measure(batch, shape);
     }
     return 0;

@@ -231,6 +231,21 @@ TEST_F(DevServer, DocumentPagesFollowTheListingFile) {
     EXPECT_EQ(third["nextPageToken"], "documents-after-3");
     EXPECT_FALSE(page("3").contains("nextPageToken"));
     EXPECT_EQ(page("4").dump(), "{}");
+
+    // A file read only as far as the pages reach: one that breaks off ends where it breaks,
+    // one that is no listing holds nothing; each reply is whole JSON all the same.
+    const std::string file = std::string("firestore/") + DevServerProcess::kProjectId + "/users/" + kUid +
+                             "/projects.json";
+    server->write_file(file, R"({"documents": [{"name": "Anna", "fields": {}}, {"name": "Bert", "fields": {}}, {"na)");
+    EXPECT_EQ(page("")["nextPageToken"], "documents-after-1");
+    const json broken = page("1");
+    ASSERT_EQ(broken["documents"].size(), 1u);
+    EXPECT_EQ(broken["documents"][0]["name"], collection + "Bert");
+    EXPECT_FALSE(broken.contains("nextPageToken"));
+    for (const char* not_a_listing : {"[1, 2]", R"({"documents": 5})", ""}) {
+        server->write_file(file, not_a_listing);
+        EXPECT_EQ(page("").dump(), "{}") << not_a_listing;
+    }
     server->set_projects(kUid, json::array());
 }
 

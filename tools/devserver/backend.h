@@ -60,6 +60,9 @@ public:
     explicit Backend(BackendOptions options);
     Reply handle(const IncomingRequest& request);
 
+    // Where the documents lie in a listing file, found as the pages need them (documents.cpp).
+    struct ListingIndex;
+
 private:
     Reply sign_in(const IncomingRequest& request);
     Reply renew_token(const IncomingRequest& request);
@@ -85,10 +88,8 @@ private:
     Bearer bearer_of(const IncomingRequest& request, const std::string& scheme) const;
     // How many entries a page may hold when the listing's own rule allows `allowed`.
     std::size_t page_limit(std::size_t allowed) const;
-    // Where the documents lie in a listing file (documents.cpp).
-    struct ListingIndex;
-    std::shared_ptr<const ListingIndex> listing_index(const std::filesystem::path& file, bool first_page,
-                                                      const std::string& collection);
+    std::shared_ptr<ListingIndex> listing_index(const std::filesystem::path& file, bool first_page,
+                                                const std::string& collection);
 
     BackendOptions options_;
     struct IssuedToken {
@@ -100,7 +101,7 @@ private:
     std::map<std::string, std::string> refresh_tokens_;  // refresh token -> localId
     // The index of each listing file, kept for the later pages of its listing.
     std::mutex listing_mutex_;
-    std::map<std::filesystem::path, std::shared_ptr<const ListingIndex>> listing_indexes_;
+    std::map<std::filesystem::path, std::shared_ptr<ListingIndex>> listing_indexes_;
     GenerationBook generations_;
 };
 

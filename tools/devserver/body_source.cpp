@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace devserver {
 
@@ -40,41 +38,6 @@ std::size_t MappedFile::read_at(std::size_t offset, char* out, std::size_t lengt
         done += static_cast<std::size_t>(n);
     }
     return done;
-}
-
-void PiecesBody::add_text(std::string text) {
-    if (text.empty()) return;
-    const std::size_t n = text.size();
-    pieces_.push_back({size_, std::move(text), 0, 0, false});
-    size_ += n;
-}
-
-void PiecesBody::add_span(std::size_t begin, std::size_t end) {
-    end = std::min(end, file_->size());
-    if (begin >= end) return;
-    pieces_.push_back({size_, {}, begin, end, true});
-    size_ += end - begin;
-}
-
-std::size_t PiecesBody::read(std::size_t offset, char* out, std::size_t length) {
-    std::size_t written = 0;
-    // The last piece that starts at or before `offset`.
-    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                               [](std::size_t at, const Piece& p) { return at < p.at; });
-    if (it == pieces_.begin()) return 0;
-    for (--it; it != pieces_.end() && written < length; ++it) {
-        const std::size_t piece_size = it->from_file ? it->end - it->begin : it->text.size();
-        const std::size_t from = offset + written - it->at;
-        if (from >= piece_size) continue;
-        const std::size_t n = std::min(length - written, piece_size - from);
-        if (!it->from_file) {
-            std::memcpy(out + written, it->text.data() + from, n);
-        } else if (file_->read_at(it->begin + from, out + written, n) != n) {
-            return written;  // the file was cut short meanwhile: the reply ends short
-        }
-        written += n;
-    }
-    return written;
 }
 
 }  // namespace devserver

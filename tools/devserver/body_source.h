@@ -6,10 +6,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace devserver {
 
@@ -41,30 +39,6 @@ public:
 private:
     int fd_ = -1;
     const char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-// A body put together from pieces: texts of its own and spans of a mapped file, sent in
-// order without copying the file's parts first.
-class PiecesBody : public BodySource {
-public:
-    explicit PiecesBody(std::shared_ptr<const MappedFile> file) : file_(std::move(file)) {}
-    void add_text(std::string text);
-    void add_span(std::size_t begin, std::size_t end);  // [begin, end) of the file
-
-    std::optional<std::size_t> size() const override { return size_; }
-    std::size_t read(std::size_t offset, char* out, std::size_t length) override;
-
-private:
-    struct Piece {
-        std::size_t at;     // where it starts in the body
-        std::string text;   // its own text, or
-        std::size_t begin;  // a span of the file
-        std::size_t end;
-        bool from_file;
-    };
-    std::shared_ptr<const MappedFile> file_;
-    std::vector<Piece> pieces_;
     std::size_t size_ = 0;
 };
 

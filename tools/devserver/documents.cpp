@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -131,59 +133,204 @@ std::optional<FileIdentity> identify(const std::filesystem::path& file) {
 
 }  // namespace
 
-// The spans of the documents in the file, and of each one's bare project name (a name
-// without "/", which the reply gives in full); a file that is no listing holds none.
+// The documents of a listing file, found only as far as the pages asked for so far reach:
+// the first page of a file of hundreds of megabytes goes out while the rest of the file has
+// not been looked at. A file that is no listing holds none; one that breaks off ends where
+// it breaks.
 struct Backend::ListingIndex {
     struct Document {
         Span whole;
         std::optional<Span> bare_name;  // the name's JSON text, quotes included
         std::string full_name;          // as the reply gives it, JSON text
     };
-    std::optional<FileIdentity> file;
-    std::shared_ptr<const MappedFile> text;
-    std::vector<Document> documents;
+
+    ListingIndex(std::optional<FileIdentity> identity, const std::filesystem::path& path, std::string collection)
+        : file(identity), text(std::make_shared<const MappedFile>(path.string())), collection_(std::move(collection)) {
+        if (identity && text->size() == static_cast<std::size_t>(identity->size)) next_ = first_element();
+    }
+
+    // Document `i`, scanned now where it was not yet; none past the last.
+    std::optional<Document> document(std::size_t i) {
+        std::lock_guard lock(mutex_);
+        while (documents_.size() <= i && next_ != std::string_view::npos) scan_one();
+        if (i < documents_.size()) return documents_[i];
+        return std::nullopt;
+    }
+
+    const std::optional<FileIdentity> file;
+    // Mapped, not read: the scan reads the file's pages from the page cache as they are.
+    const std::shared_ptr<const MappedFile> text;
+
+private:
+    std::string_view view() const { return {text->data(), text->size()}; }
+
+    // Where the first element of the top-level "documents" array starts; npos when there is
+    // none or the file is no such object.
+    std::size_t first_element() const {
+        const Scanner scan(view());
+        const std::string_view t = view();
+        std::size_t i = scan.skip_blanks(0);
+        if (i >= t.size() || t[i] != '{') return std::string_view::npos;
+        for (i = scan.skip_blanks(i + 1); i < t.size() && t[i] == '"';) {
+            const std::size_t key_end = scan.value_end(i);
+            if (key_end == std::string_view::npos) return key_end;
+            const json key = json::parse(t.substr(i, key_end - i), nullptr, false);
+            std::size_t at = scan.skip_blanks(key_end);
+            if (at >= t.size() || t[at] != ':') return std::string_view::npos;
+            at = scan.skip_blanks(at + 1);
+            if (key == "documents") {
+                if (at >= t.size() || t[at] != '[') return std::string_view::npos;
+                at = scan.skip_blanks(at + 1);
+                return at < t.size() && t[at] == ']' ? std::string_view::npos : at;
+            }
+            const std::size_t end = scan.value_end(at);
+            if (end == std::string_view::npos) return end;
+            i = scan.skip_blanks(end);
+            if (i < t.size() && t[i] == ',') i = scan.skip_blanks(i + 1);
+        }
+        return std::string_view::npos;
+    }
+
+    // Reads the element at next_ and moves next_ to the one after it (npos after the last).
+    void scan_one() {
+        const Scanner scan(view());
+        const std::string_view t = view();
+        const std::size_t begin = next_;
+        const std::size_t end = scan.value_end(begin);
+        next_ = std::string_view::npos;
+        if (end == std::string_view::npos || t[begin] != '{') return;
+        Document document{{begin, end}, std::nullopt, {}};
+        scan.members(begin, [&](const std::string& member, std::size_t vb, std::size_t ve) {
+            if (member != "name") return;
+            const json value = json::parse(t.substr(vb, ve - vb), nullptr, false);
+            if (value.is_string() && value.get_ref<const std::string&>().find('/') == std::string::npos) {
+                document.bare_name = Span{vb, ve};
+                document.full_name = json(collection_ + value.get<std::string>()).dump();
+            }
+        });
+        documents_.push_back(std::move(document));
+        const std::size_t after = scan.skip_blanks(end);
+        if (after < t.size() && t[after] == ',') next_ = scan.skip_blanks(after + 1);
+    }
+
+    const std::string collection_;
+    std::mutex mutex_;
+    std::vector<Document> documents_;
+    std::size_t next_ = std::string_view::npos;
 };
 
-std::shared_ptr<const Backend::ListingIndex> Backend::listing_index(const std::filesystem::path& file, bool first_page,
-                                                                    const std::string& collection) {
+namespace {
+
+// One page of the listing, made as it is sent: each document's pieces are found when the
+// bytes before them have gone out, and whether another page follows only at its end.
+class DocumentPage : public BodySource {
+public:
+    DocumentPage(std::shared_ptr<Backend::ListingIndex> index, std::size_t first, std::size_t limit)
+        : index_(std::move(index)), first_(first), limit_(limit), at_(first) {}
+
+    std::optional<std::size_t> size() const override { return std::nullopt; }
+
+    std::size_t read(std::size_t offset, char* out, std::size_t length) override {
+        if (offset != sent_) return 0;  // sent front to back only
+        std::size_t written = 0;
+        while (written < length) {
+            if (piece_ == pieces_.size() && !refill()) break;
+            Piece& p = pieces_[piece_];
+            const std::size_t size = p.from_file ? p.end - p.begin : p.text.size();
+            const std::size_t n = std::min(length - written, size - in_piece_);
+            if (!p.from_file) {
+                std::memcpy(out + written, p.text.data() + in_piece_, n);
+            } else if (index_->text->read_at(p.begin + in_piece_, out + written, n) != n) {
+                break;  // the file was cut short meanwhile: the reply ends short
+            }
+            written += n;
+            in_piece_ += n;
+            if (in_piece_ == size) {
+                ++piece_;
+                in_piece_ = 0;
+            }
+        }
+        sent_ += written;
+        return written;
+    }
+
+private:
+    struct Piece {
+        std::string text;
+        std::size_t begin = 0, end = 0;
+        bool from_file = false;
+    };
+    enum class Part { head, documents, tail, done };
+
+    void text(std::string t) { pieces_.push_back({std::move(t), 0, 0, false}); }
+    void span(std::size_t begin, std::size_t end) {
+        if (begin < end) pieces_.push_back({{}, begin, end, true});
+    }
+
+    // The next part's pieces; false after the last.
+    bool refill() {
+        pieces_.clear();
+        piece_ = 0;
+        in_piece_ = 0;
+        switch (part_) {
+            case Part::head:
+                text("{");
+                part_ = Part::tail;
+                if (index_->document(first_)) {
+                    text("\"documents\": [");
+                    part_ = Part::documents;
+                }
+                break;
+            case Part::documents:
+                if (const auto document = at_ < first_ + limit_ ? index_->document(at_) : std::nullopt) {
+                    if (at_ > first_) text(", ");
+                    if (!document->bare_name) {
+                        span(document->whole.begin, document->whole.end);
+                    } else {
+                        span(document->whole.begin, document->bare_name->begin);
+                        text(document->full_name);
+                        span(document->bare_name->end, document->whole.end);
+                    }
+                    ++at_;
+                } else {
+                    text("]");
+                    part_ = Part::tail;
+                }
+                break;
+            case Part::tail:
+                if (at_ > first_ && at_ == first_ + limit_ && index_->document(at_)) {
+                    text(", \"nextPageToken\": \"" + page_token(kPageTokenPrefix, at_) + "\"");
+                }
+                text("}");
+                part_ = Part::done;
+                break;
+            case Part::done: return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<Backend::ListingIndex> index_;
+    const std::size_t first_, limit_;
+    std::size_t at_;  // the next document to send
+    Part part_ = Part::head;
+    std::vector<Piece> pieces_;
+    std::size_t piece_ = 0, in_piece_ = 0;
+    std::size_t sent_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<Backend::ListingIndex> Backend::listing_index(const std::filesystem::path& file, bool first_page,
+                                                              const std::string& collection) {
     const std::optional<FileIdentity> identity = identify(file);
-    if (!identity) return std::make_shared<const ListingIndex>();
-    // A later page reuses the index its first page made, as long as the file is the same:
-    // a listing of many pages reads and scans the whole file once, not once per page.
+    // A later page goes on with the index its first page began, as long as the file is the
+    // same: a listing of many pages scans the file once, not once per page.
+    std::lock_guard lock(listing_mutex_);
     if (!first_page) {
-        std::lock_guard lock(listing_mutex_);
         const auto it = listing_indexes_.find(file);
         if (it != listing_indexes_.end() && it->second->file == identity) return it->second;
     }
-
-    auto index = std::make_shared<ListingIndex>();
-    index->file = identity;
-    // Mapped, not read: the file's pages go out from the page cache as they are.
-    index->text = std::make_shared<const MappedFile>(file.string());
-    const std::string_view text(index->text->data(), index->text->size());
-    const Scanner scan(text);
-    const bool listing = scan.members(0, [&](const std::string& key, std::size_t begin, std::size_t) {
-        if (key != "documents") return;
-        index->documents.clear();
-        const bool whole = scan.elements(begin, [&](std::size_t b, std::size_t e) {
-            ListingIndex::Document document{{b, e}, std::nullopt, {}};
-            scan.members(b, [&](const std::string& member, std::size_t vb, std::size_t ve) {
-                if (member != "name") return;
-                const json value = json::parse(text.substr(vb, ve - vb), nullptr, false);
-                if (value.is_string() && value.get_ref<const std::string&>().find('/') == std::string::npos) {
-                    document.bare_name = Span{vb, ve};
-                    document.full_name = json(collection + value.get<std::string>()).dump();
-                }
-            });
-            index->documents.push_back(std::move(document));
-        });
-        if (!whole) index->documents.clear();
-    });
-    if (!listing || text.size() != static_cast<std::size_t>(identity->size) ||
-        scan.skip_blanks(scan.value_end(scan.skip_blanks(0))) != text.size()) {
-        index->documents.clear();
-    }
-    std::lock_guard lock(listing_mutex_);
+    auto index = std::make_shared<ListingIndex>(identity, file, collection);
     listing_indexes_[file] = index;
     return index;
 }
@@ -225,37 +372,10 @@ Reply Backend::list_documents(const IncomingRequest& request, const std::string&
 
     const std::string collection = "projects/" + project_id + "/databases/(default)/documents/users/" + uid +
                                    "/projects/";
-    const std::shared_ptr<const ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
-                                                                    offset == 0, collection);
-    const auto& documents = index->documents;
-    const std::size_t end = std::min(documents.size(), offset + limit);
-
-    // The page is sent from the mapped file as it stands, only the bare names replaced:
-    // its first document goes out at once, however large the page.
-    auto body = std::make_shared<PiecesBody>(index->text);
-    body->add_text("{");
-    if (offset < end) {
-        body->add_text("\"documents\": [");
-        for (std::size_t i = offset; i < end; ++i) {
-            if (i > offset) body->add_text(", ");
-            const ListingIndex::Document& document = documents[i];
-            if (!document.bare_name) {
-                body->add_span(document.whole.begin, document.whole.end);
-            } else {
-                body->add_span(document.whole.begin, document.bare_name->begin);
-                body->add_text(document.full_name);
-                body->add_span(document.bare_name->end, document.whole.end);
-            }
-        }
-        body->add_text("]");
-    }
-    if (end < documents.size()) {
-        body->add_text(offset < end ? ", " : "");
-        body->add_text("\"nextPageToken\": \"" + page_token(kPageTokenPrefix, end) + "\"");
-    }
-    body->add_text("}");
+    const std::shared_ptr<ListingIndex> index = listing_index(project_folder / "users" / uid / "projects.json",
+                                                              offset == 0, collection);
     Reply reply;
-    reply.source = std::move(body);
+    reply.source = std::make_shared<DocumentPage>(index, offset, limit);
     return reply;
 }
 
