@@ -68,8 +68,8 @@ TEST(PreviewRows, EachRowsLineInTheExport) {
         SCOPED_TRACE(c.name);
         const shared::ProjectRecord record = testing_support::project_of(c.rows);
         const shared::ProjectView project{c.project, record};
-        const std::vector<std::string> lines =
-            lines_of(build_export_text(c.choice, c.username, {&project, 1}, mapping));
+        const std::vector<std::string> lines = lines_of(build_export_text(c.choice, c.username, {&project, 1},
+                                                                          mapping));
         for (std::size_t r = 0; r < c.rows.size(); ++r) {
             const auto line = preview_line_of_row(record, c.choice, mapping, r, qsizetype(lines.size()));
             ASSERT_TRUE(line.has_value()) << "row " << r;

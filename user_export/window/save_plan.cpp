@@ -49,8 +49,8 @@ void SavePlan::save_plan() {
     parts_.start_folder.remember(QFileInfo(chosen->path).absolutePath());
 
     const QByteArray bytes = plan_file_bytes(parts_.plan.plan(), type_to_write(*chosen));
-    const QString failure =
-        write_whole_file(chosen->path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const QString failure = write_whole_file(chosen->path,
+                                             std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!failure.isEmpty()) {
         parts_.dialogs.error(parts_.owner, QStringLiteral("Fehler beim Speichern"),
                              QStringLiteral("%1 konnte nicht gespeichert werden: %2")
