@@ -14,8 +14,7 @@
 
 namespace user_export {
 
-PlanPreview::PlanPreview(Parts parts, QObject* parent)
-    : QObject(parent), parts_(parts), view_(new SitePlanView) {
+PlanPreview::PlanPreview(Parts parts, QObject* parent) : QObject(parent), parts_(parts), view_(new SitePlanView) {
     page_ = parts_.pane.add_view(QStringLiteral("Lageplan"), view_, QKeySequence(Qt::CTRL | Qt::Key_L),
                                  QStringLiteral("Lageplan der Punkte zeigen"));
     // After the pane's own connection: the text is replaced before its row is marked again.
@@ -66,14 +65,17 @@ void PlanPreview::build() {
         parts_.status.clear_note();
         return;
     }
+    // The text's failure: the plan of an export that fails would show what is not exported.
+    if (!parts_.preview.failure().isEmpty()) {
+        show_failure(parts_.preview.failure());
+        return;
+    }
     SitePlan plan;
     try {
         plan = build_site_plan(chosen->toStdString(), *record, parts_.browser.choice(), parts_.rc_mapping,
                                view_->swap_xy());
     } catch (const shared::ExportError& e) {
-        // The same failure as the text's, which the status line shows.
-        view_->show_message(failure_line(exception_text(e)));
-        parts_.status.clear_note();
+        show_failure(exception_text(e));
         return;
     }
     if (std::exchange(another_project_, false)) {
@@ -82,6 +84,11 @@ void PlanPreview::build() {
         view_->replace_plan(std::move(plan));
     }
     parts_.status.show_note(plan_status_text(view_->plan()));
+}
+
+void PlanPreview::show_failure(const QString& message) {
+    view_->show_message(failure_line(message));
+    parts_.status.clear_note();
 }
 
 void PlanPreview::mark_text_row() {

@@ -6,7 +6,7 @@
 // shown marks it out of date, and showing it builds it then, so that a user who never
 // looks at the plan never pays for one. A new choice for the same project keeps the part
 // in view and the marked point (SitePlanView::replace_plan); another project is fitted.
-// A project whose export fails shows the failure in place of the plan.
+// A project whose export fails shows the export's failure in place of the plan.
 //
 // While the plan is shown, the status line names its points without a position and those
 // far from the rest. A click on a point marks its row in the text, which is scrolled to it.
@@ -51,6 +51,8 @@ private:
     void preview_changed();
     void view_switched(int view);
     void build();
+    // In place of the plan, as the status line shows it.
+    void show_failure(const QString& message);
     // The marked row's line in the text, when the text is of that project.
     void mark_text_row();
 
