@@ -46,7 +46,6 @@ void PlanPreview::preview_changed() {
 }
 
 void PlanPreview::view_switched(int view) {
-    Q_EMIT shown_changed(view == page_);
     if (view != page_) {
         parts_.status.clear_note();
     } else if (out_of_date_) {

@@ -44,9 +44,6 @@ public:
     bool shown() const;
     const SitePlanView& view() const { return *view_; }
 
-Q_SIGNALS:
-    void shown_changed(bool shown);
-
 private:
     void preview_changed();
     void view_switched(int view);
