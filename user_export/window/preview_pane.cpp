@@ -99,7 +99,13 @@ QPushButton* PreviewPane::add_switch(const QString& title, int page, const QStri
     button->setObjectName(QStringLiteral("preview_switch"));
     // As high as the line beside it, so the bar keeps its height.
     button->setFont(ui_font(8, true));
-    button->setStyleSheet(QStringLiteral("QPushButton#preview_switch { padding: 0px 8px; }"));
+    // The view shown in the accent, the others dimmed: the switch tells where one is.
+    button->setStyleSheet(QStringLiteral("QPushButton#preview_switch { padding: 0px 8px; background-color: %1;"
+                                         " color: %2; }"
+                                         "QPushButton#preview_switch:hover { color: %3; }"
+                                         "QPushButton#preview_switch:checked { background-color: %4; color: %5; }"
+                                         "QPushButton#preview_switch:checked:hover { background-color: %6; }")
+                              .arg(BG_INPUT, FG_LABEL, FG_MAIN, ACCENT, BUTTON_TEXT, ACCENT_HV));
     button->setFixedHeight(info_->sizeHint().height());
     button->setCheckable(true);
     button->setChecked(page == views_->currentIndex());
