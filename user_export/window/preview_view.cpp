@@ -135,9 +135,13 @@ void PreviewView::mark_line(std::optional<int> line) {
 bool PreviewView::line_in_view(int line) {
     const int first = verticalScrollBar()->value();
     if (line < first) return false;
+    // Only the lines of one screen are laid out, however far below the line is.
     int bottom = 0;
-    for (int shown = first; shown <= line; ++shown) bottom += lineHeight(shown);
-    return bottom <= viewport()->height();
+    for (int shown = first; shown <= line; ++shown) {
+        bottom += lineHeight(shown);
+        if (bottom > viewport()->height()) return false;
+    }
+    return true;
 }
 
 void PreviewView::scroll_to_mark() {
