@@ -1,5 +1,5 @@
 // The site plan beside the text preview, driven by object names: switching (the buttons
-// and Ctrl+L, kept across projects), the plan following the project and the choices,
+// and Ctrl+L, kept across projects), signing out, the plan following the project and the choices,
 // built only while shown, the status line's words, hovering, clicking a point to mark
 // its row in the text, saving the plan as SVG or PDF, and a project whose export fails.
 
@@ -186,6 +186,22 @@ private Q_SLOTS:
         QVERIFY(plan_view()->isVisible());
         QCOMPARE(plan_view()->plan().project, std::string("Halle 3"));
         QVERIFY(switch_to(QStringLiteral("Lageplan"))->isChecked());
+    }
+
+    // Nothing of the user signed out stays in the plan, whichever view is shown; the next
+    // one finds the plan shown as it was left.
+    void signing_out_drops_the_plan() {
+        for (const bool plan_shown : {true, false}) {
+            select(QStringLiteral("Netz"));
+            show_plan();
+            QVERIFY(plan_view()->has_plan());
+            if (!plan_shown) press_ctrl_l();
+            QTest::mouseClick(named<QPushButton>(app(), "sign_out"), Qt::LeftButton);
+            QVERIFY(!plan_view()->has_plan());
+            QCOMPARE(status(), QString());
+            sign_in(app(), kUser, kPassword);
+            QCOMPARE(plan_view()->isVisible(), plan_shown);
+        }
     }
 
     // A new unit or ID format keeps the part in view and the marked point; the labels are
