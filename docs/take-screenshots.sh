@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the demo on a virtual display of the window's size:
 # the sign-in card, the main screen signed in as demo with "Halle 3" selected (also at the
-# smallest window size, 800 × 580), and the photo viewer. Writes docs/sign-in.png,
-# docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png, the viewer at 100 %
+# smallest window size, 800 × 580), its site plan ("Lageplan", at both sizes), and the photo
+# viewer. Writes docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png,
+# docs/main-screen-plan.png, docs/main-screen-plan-800.png, docs/photo-viewer.png, the viewer at 100 %
 # (docs/photo-viewer-zoomed.png) and the project list filtered by "al"
 # (docs/main-screen-filtered.png).
 # Clicks go to fixed places of the 1100 × 740 window; look at the pictures afterwards.
@@ -69,6 +70,22 @@ import -window root "$work/shot.png" && convert "$work/shot.png" -crop 800x580+0
 xdotool windowsize "$window" 1100 740
 sleep 2
 
+# The site plan in place of the text (Ctrl+L), at both sizes, the pointer on point 117 for
+# its details line; then the text again.
+xdotool key ctrl+l
+sleep 2
+xdotool mousemove 658 230
+sleep 1
+shot main-screen-plan.png
+xdotool mousemove 1090 730
+xdotool windowsize "$window" 800 580
+sleep 2
+import -window root "$work/shot.png" && convert "$work/shot.png" -crop 800x580+0+0 +repage -strip "$root/docs/main-screen-plan-800.png"
+xdotool windowsize "$window" 1100 740
+sleep 2
+xdotool key ctrl+l
+sleep 1
+
 # The first thumbnail of the photo strip opens the viewer.
 xdotool mousemove 300 630 click 1
 sleep 4
@@ -94,5 +111,6 @@ xdotool mousemove 1090 730
 sleep 1
 shot main-screen-filtered.png
 
-echo "docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png, docs/photo-viewer.png," \
+echo "docs/sign-in.png, docs/main-screen.png, docs/main-screen-800.png, docs/main-screen-plan.png," \
+  "docs/main-screen-plan-800.png, docs/photo-viewer.png," \
   "docs/photo-viewer-zoomed.png, docs/main-screen-filtered.png"

@@ -99,11 +99,13 @@ TEST(ExportPreview, AFailedExportLeavesNothingToSave) {
     EXPECT_EQ(f.preview.text(), QStringLiteral("(keine Daten)"));
     EXPECT_EQ(f.preview.info(), QString());
     EXPECT_FALSE(f.preview.built());
+    EXPECT_EQ(f.preview.failure(), *failure);  // for the other views, when they are told
 
-    // Back on a good project it is built again.
+    // Back on a good project it is built again, and the failure is gone.
     f.browser.select(QStringLiteral("Halle 3"));
     EXPECT_EQ(f.preview.refresh(f.browser, QStringLiteral("anna"), {}), std::nullopt);
     EXPECT_TRUE(f.preview.built());
+    EXPECT_EQ(f.preview.failure(), QString());
 }
 
 TEST(ExportPreview, SignOutLeavesNoData) {

@@ -38,6 +38,20 @@ public:
         record({QStringLiteral("save"), title, proposed_name, extra, start_folder});
         return next_answer();
     }
+    std::optional<user_export::ChosenFile> save_file_of_type(QWidget* parent, const QString& title,
+                                                             const QString& start_folder, const QString& proposed_name,
+                                                             const QString& default_suffix,
+                                                             const QList<user_export::FileType>& types) override {
+        const std::optional<QString> path = save_file(parent, title, start_folder, proposed_name, default_suffix,
+                                                      types);
+        int type = 0;
+        if (!chosen_types.empty()) {
+            type = chosen_types.front();
+            chosen_types.pop_front();
+        }
+        if (!path) return std::nullopt;
+        return user_export::ChosenFile{*path, type};
+    }
     std::optional<QString> choose_folder(QWidget*, const QString& title, const QString& start_folder) override {
         record({QStringLiteral("folder"), title, {}, {}, start_folder});
         return next_answer();
@@ -45,6 +59,9 @@ public:
 
     // Answers for the next save or folder dialogs; none left means the user cancels.
     std::deque<std::optional<QString>> answers;
+    // The file types chosen in the next dialogs that offer a choice (their places in the
+    // types offered); none left means the first, the default.
+    std::deque<int> chosen_types;
     QList<Shown> shown;
     // Called as each box or dialog opens, to look at the window behind it.
     std::function<void(const Shown&)> on_shown;

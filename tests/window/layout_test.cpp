@@ -190,18 +190,22 @@ private Q_SLOTS:
         QCOMPARE(choice->currentText(), QStringLiteral("ID RealityCapture"));
     }
 
-    // A second view of the project beside the text: then a button above the area for
-    // each, the text's first, switches between them; with the text alone there is none.
-    void preview_pane_holds_a_second_view() {
+    // Views of the project beside the text: with more than the text, a button above the
+    // area for each, the text's first, switches between them; with the text alone there is
+    // none. The window's second view is the site plan.
+    void preview_pane_holds_further_views() {
+        ExportPreview alone_model;
+        PreviewPane alone(alone_model, nullptr);
+        QVERIFY(alone.findChildren<QPushButton*>(QStringLiteral("preview_switch")).isEmpty());
+
         auto app = main_screen({1100, 740});
         auto* text = named<PreviewView>(*app, "preview");
-        QVERIFY(app->findChildren<QPushButton*>(QStringLiteral("preview_switch")).isEmpty());
+        auto* plan = named<QWidget>(*app, "site_plan_view");
+        auto* pane = named<PreviewPane>(*app, "preview_pane");
+        // The buttons stand in the bar: it is as high as without them.
+        QCOMPARE(pane->bar_height(), alone.bar_height());
         const int area = text->parentWidget()->height();
-
-        auto* plan = new QLabel(QStringLiteral("Lageplan"));
-        named<PreviewPane>(*app, "preview_pane")->add_view(QStringLiteral("Lageplan"), plan);
-        QCoreApplication::processEvents();
-        const QList<QPushButton*> switches = app->findChildren<QPushButton*>(QStringLiteral("preview_switch"));
+        QList<QPushButton*> switches = app->findChildren<QPushButton*>(QStringLiteral("preview_switch"));
         QCOMPARE(switches.size(), 2);
         QCOMPARE(switches[0]->text(), QStringLiteral("Text"));
         QCOMPARE(switches[1]->text(), QStringLiteral("Lageplan"));
@@ -211,9 +215,19 @@ private Q_SLOTS:
         QTest::mouseClick(switches[1], Qt::LeftButton);
         QVERIFY(plan->isVisible() && !text->isVisible());
         QVERIFY(!switches[0]->isChecked() && switches[1]->isChecked());
+        QCOMPARE(pane->current_view(), 1);
+
+        // A third view gets a button of its own; showing one checks its button.
+        auto* third = new QLabel(QStringLiteral("Dritte"));
+        QCOMPARE(pane->add_view(QStringLiteral("Dritte"), third), 2);
+        QCoreApplication::processEvents();
+        switches = app->findChildren<QPushButton*>(QStringLiteral("preview_switch"));
+        QCOMPARE(switches.size(), 3);
+        pane->show_view(2);
+        QVERIFY(third->isVisible() && !plan->isVisible());
+        QVERIFY(switches[2]->isChecked() && !switches[1]->isChecked());
         QTest::mouseClick(switches[0], Qt::LeftButton);
-        QVERIFY(text->isVisible() && !plan->isVisible());
-        // The buttons stand in the bar: the area keeps its height.
+        QVERIFY(text->isVisible() && !third->isVisible());
         QCOMPARE(text->parentWidget()->height(), area);
     }
 

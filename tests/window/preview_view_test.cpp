@@ -1,5 +1,5 @@
 // The preview's view: line spacing, wrapping at the right edge, scrolling to the last
-// line, selecting and copying, and the window's preview built in it.
+// line, selecting and copying, a marked line, and the window's preview built in it.
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <QtTest>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "window/preview_view.h"
 #include "window/theme.h"
@@ -56,6 +58,46 @@ private Q_SLOTS:
         view->resize(250, 200);
         QCoreApplication::processEvents();
         QVERIFY(view->lineHeight(2) > rows_height(*view, rows) + 2 + 2);
+    }
+
+    // A marked line lies on a band of the accent, dimmed over the view's background; a view
+    // that is hidden scrolls to it once shown, a line in view is not scrolled to, and a new
+    // text takes the mark away.
+    void marks_a_line_and_scrolls_to_it() {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i) lines << QStringLiteral("Zeile %1").arg(i);
+        auto view = make_view(lines.join(QLatin1Char('\n')));
+        QScrollBar* bar = view->verticalScrollBar();
+        view->mark_line(3);
+        QCOMPARE(bar->value(), 0);  // in view already
+        view->hide();
+        view->mark_line(150);
+        QCOMPARE(bar->value(), 0);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(bar->value() > 100 && bar->value() <= 150);
+        QCOMPARE(view->marked_line(), std::optional<int>(150));
+
+        // The band, at the right end of the line where no text is, and the background below.
+        const QImage image = view->viewport()->grab().toImage();
+        const int top = (150 - bar->value()) * view->lineHeight(0);
+        const auto pixel = [&](int y) {
+            return image.pixelColor(image.width() - 4, int(y * image.devicePixelRatio()));
+        };
+        const QColor accent(ACCENT), background(BG_CODE), band = pixel(top + view->lineHeight(0) / 2);
+        for (const auto& [got, under, over] : {std::tuple{band.red(), background.red(), accent.red()},
+                                               std::tuple{band.green(), background.green(), accent.green()},
+                                               std::tuple{band.blue(), background.blue(), accent.blue()}}) {
+            QVERIFY2(std::min(under, over) <= got && got <= std::max(under, over) && got != under,
+                     qPrintable(band.name()));
+        }
+        QCOMPARE(pixel(top + view->lineHeight(0) * 3 / 2), background);
+
+        view->mark_line(200);  // past the last line: none
+        QCOMPARE(view->marked_line(), std::nullopt);
+        view->mark_line(5);
+        view->setPlainText(QStringLiteral("neu"));
+        QCOMPARE(view->marked_line(), std::nullopt);
     }
 
     // The last page ends with the last line whole; a new text starts at its first line.

@@ -47,6 +47,7 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << "save";
         QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F) << "folder";
         QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "reload";
+        QTest::newRow("Ctrl+L") << QKeySequence(Qt::CTRL | Qt::Key_L) << "plan";
     }
     void keys() {
         QFETCH(QKeySequence, keys);
@@ -55,6 +56,8 @@ private Q_SLOTS:
         const auto effect = [&] {
             if (action == QLatin1String("reload"))
                 return QStringLiteral("reload %1").arg(named<QListWidget>(app, "projects")->count());
+            if (action == QLatin1String("plan"))
+                return QStringLiteral("plan %1").arg(named<QWidget>(app, "site_plan_view")->isVisible());
             QStringList kinds;
             for (const auto& shown : w_->dialogs.shown) kinds << shown.kind;
             return kinds.join(QLatin1Char(' '));
@@ -77,6 +80,10 @@ private Q_SLOTS:
             QCOMPARE(named<QLabel>(app, "signed_in_as")->text(), QStringLiteral("Angemeldet als: %1").arg(kUser));
             QCOMPARE(chosen_project(app), QStringLiteral("Nord"));
             QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), QStringLiteral("Nord"));
+        } else if (action == QLatin1String("plan")) {
+            QCOMPARE(effect(), QStringLiteral("plan 1"));
+            press(keys);  // and back to the text
+            QCOMPARE(effect(), QStringLiteral("plan 0"));
         } else {
             QCOMPARE(effect(), QStringList({signed_in, action}).join(QLatin1Char(' ')).trimmed());
         }
@@ -96,6 +103,8 @@ private Q_SLOTS:
     void tooltips_name_the_keys() {
         QVERIFY(named<QPushButton>(*w_->app, "save")->toolTip().contains(QStringLiteral("(Strg+S)")));
         QVERIFY(named<QPushButton>(*w_->app, "photos")->toolTip().contains(QStringLiteral("(Strg+Umschalt+F)")));
+        for (QPushButton* view : w_->app->findChildren<QPushButton*>(QStringLiteral("preview_switch")))
+            QVERIFY2(view->toolTip().contains(QStringLiteral("(Strg+L)")), qPrintable(view->toolTip()));
     }
 };
 

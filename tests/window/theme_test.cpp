@@ -1,5 +1,5 @@
-// The theme on popups and Qt's own dialogs: every text readable on its background, and
-// disabled entries told apart from enabled ones.
+// The theme on popups, Qt's own dialogs and the preview's switches: every text readable on
+// its background, disabled entries told apart from enabled ones, the view shown from the others.
 
 #include <QAction>
 #include <QApplication>
@@ -10,11 +10,14 @@
 #include <QListView>
 #include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <cmath>
 
+#include "core/export_preview.h"
+#include "window/preview_pane.h"
 #include "window/theme.h"
 
 namespace {
@@ -87,6 +90,27 @@ private Q_SLOTS:
         QVERIFY2(enabled.ratio() >= 7.0, qPrintable(describe(enabled)));
         QVERIFY2(disabled.ratio() >= 2.0 && disabled.ratio() < enabled.ratio() / 2, qPrintable(describe(disabled)));
         menu.close();
+    }
+
+    // The switches above the preview: the view shown in the accent, the other dimmed, both readable.
+    void preview_switches_tell_the_view_shown() {
+        user_export::ExportPreview model;
+        user_export::PreviewPane pane(model, nullptr);
+        pane.add_view(QStringLiteral("Lageplan"), new QWidget);
+        pane.resize(600, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QList<QPushButton*> switches = pane.findChildren<QPushButton*>(QStringLiteral("preview_switch"));
+        QCOMPARE(switches.size(), 2);
+        for (int shown = 0; shown < 2; ++shown) {
+            pane.show_view(shown);
+            const Look on = look_of(switches[shown]->grab().toImage(), switches[shown]->rect());
+            const Look off = look_of(switches[1 - shown]->grab().toImage(), switches[1 - shown]->rect());
+            QCOMPARE(on.background, QColor(user_export::ACCENT));
+            QCOMPARE(off.background, QColor(user_export::BG_INPUT));
+            QVERIFY2(on.ratio() >= 3.0, qPrintable(describe(on)));
+            QVERIFY2(off.ratio() >= 3.0, qPrintable(describe(off)));
+        }
     }
 
     // Qt's own file dialog: the file list, the sidebar and the completer's list.

@@ -36,8 +36,9 @@ std::optional<QString> ExportPreview::refresh(const ProjectBrowserModel& browser
         const shared::ProjectView project{name, *record};
         text = build_export_text(browser.choice(), username.toStdString(), {&project, 1}, rc_mapping);
     } catch (const shared::ExportError& e) {
-        show(kNoData, QString(), false);
-        return QString::fromStdString(e.what());
+        const QString failure = QString::fromStdString(e.what());
+        show(kNoData, QString(), false, failure);
+        return failure;
     }
     show(text.empty() ? kNoData : QString::fromStdString(text), info_line(browser.choice(), rc_mapping), true);
     return std::nullopt;
@@ -45,10 +46,11 @@ std::optional<QString> ExportPreview::refresh(const ProjectBrowserModel& browser
 
 void ExportPreview::clear() { show(kNoData, QString(), false); }
 
-void ExportPreview::show(const QString& text, const QString& info, bool built) {
+void ExportPreview::show(const QString& text, const QString& info, bool built, const QString& failure) {
     text_ = text;
     info_ = info;
     built_ = built;
+    failure_ = failure;
     Q_EMIT changed();
 }
 

@@ -32,16 +32,20 @@ public:
     const QString& info() const { return info_; }
     // Whether text() is the export of the chosen project under the present choice.
     bool built() const { return built_; }
+    // The message of the chosen project's export that failed (as refresh returned it), or
+    // empty: for the other views of the project, which show it too.
+    const QString& failure() const { return failure_; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void show(const QString& text, const QString& info, bool built);
+    void show(const QString& text, const QString& info, bool built, const QString& failure = {});
 
     QString text_;
     QString info_;
     bool built_ = false;
+    QString failure_;
 };
 
 }  // namespace user_export

@@ -23,9 +23,11 @@
 #include "window/photo_decoding.h"
 #include "window/photo_download.h"
 #include "window/photo_strip.h"
+#include "window/plan_preview.h"
 #include "window/preview_pane.h"
 #include "window/project_panel.h"
 #include "window/save_export.h"
+#include "window/save_plan.h"
 #include "window/service_wait.h"
 #include "window/sign_in_card.h"
 #include "window/status_bar.h"
@@ -64,8 +66,12 @@ App::App(Startup startup, QWidget* parent)
     build_ui();
 }
 
-// The parts go before the models they show.
-App::~App() { delete takeCentralWidget(); }
+// The parts go before the models they show; the plan's link to them first, so that
+// nothing it hears while they go reaches it.
+App::~App() {
+    delete plan_;
+    delete takeCentralWidget();
+}
 
 void App::build_ui() {
     if (qApp) {
@@ -86,6 +92,9 @@ void App::build_ui() {
     main_screen_->hide();
     sign_in_card_->raise();
 
+    plan_ = new PlanPreview({*browser_, *preview_, startup_.rc_mapping, *preview_pane_, *status_bar_}, this);
+    save_plan_ = std::make_unique<SavePlan>(SavePlan::Parts{this, *signed_in_, *browser_, plan_->view(), *status_bar_,
+                                                            *startup_.dialogs, start_folder_});
     save_ = std::make_unique<SaveExport>(SaveExport::Parts{this, *signed_in_, *browser_, *preview_, *status_bar_,
                                                            *startup_.dialogs, start_folder_});
     download_ = std::make_unique<PhotoDownload>(PhotoDownload::Parts{this, *signed_in_, *browser_, *status_bar_,
@@ -159,7 +168,9 @@ void App::connect_parts() {
             handler("reload_projects", [this] { reload_projects(); }));
     connect(control_bar_, &ControlBar::choice_picked, this,
             handler("_refresh_preview", [this] { _refresh_preview(); }));
-    connect(control_bar_, &ControlBar::save_requested, this, handler("_save", [this] { save_->_save(); }));
+    // "Speichern…" saves what the preview shows: the text, or the plan.
+    connect(control_bar_, &ControlBar::save_requested, this,
+            handler("_save", [this] { plan_->shown() ? save_plan_->save_plan() : save_->_save(); }));
     connect(control_bar_, &ControlBar::photos_requested, this,
             handler("_download_photos", [this] { download_->_download_photos(); }));
 }

@@ -22,10 +22,12 @@ class ExportPreview;
 class PhotoDownload;
 class PhotoStrip;
 class PhotoStripModel;
+class PlanPreview;
 class PreviewPane;
 class ProjectBrowserModel;
 class ProjectPanel;
 class SaveExport;
+class SavePlan;
 class SignInCard;
 class SignedInState;
 class StatusBar;
@@ -80,7 +82,9 @@ private:
     PreviewPane* preview_pane_ = nullptr;
     PhotoStrip* photo_strip_ = nullptr;
     StatusBar* status_bar_ = nullptr;
+    PlanPreview* plan_ = nullptr;
     std::unique_ptr<SaveExport> save_;
+    std::unique_ptr<SavePlan> save_plan_;
     std::unique_ptr<PhotoDownload> download_;
 };
 

@@ -15,6 +15,13 @@ struct FileType {
     QString pattern;  // "*.txt"
 };
 
+// A file picked in a save dialog, and the file type picked with it: its place in the
+// types the dialog offered.
+struct ChosenFile {
+    QString path;
+    int type = 0;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -25,6 +32,12 @@ public:
     virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& start_folder,
                                              const QString& proposed_name, const QString& default_suffix,
                                              const QList<FileType>& types) = 0;
+    // The same for a file that can be written in several types, the first the default:
+    // also which type the user chose. Without a dialog of its own, the type whose pattern
+    // the path's extension matches, or else the first.
+    virtual std::optional<ChosenFile> save_file_of_type(QWidget* parent, const QString& title,
+                                                        const QString& start_folder, const QString& proposed_name,
+                                                        const QString& default_suffix, const QList<FileType>& types);
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,
                                                  const QString& start_folder) = 0;
 };
@@ -38,6 +51,9 @@ public:
     std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& start_folder,
                                      const QString& proposed_name, const QString& default_suffix,
                                      const QList<FileType>& types) override;
+    std::optional<ChosenFile> save_file_of_type(QWidget* parent, const QString& title, const QString& start_folder,
+                                                const QString& proposed_name, const QString& default_suffix,
+                                                const QList<FileType>& types) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title, const QString& start_folder) override;
 };
 

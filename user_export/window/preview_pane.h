@@ -3,14 +3,17 @@
 // the area that shows the export text. The area can hold further views of the chosen
 // project beside the text; with more than one, buttons in the bar switch between them.
 
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "core/export_preview.h"
 
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 
 namespace user_export {
@@ -23,20 +26,32 @@ class PreviewPane : public QWidget {
 public:
     PreviewPane(ExportPreview& model, QWidget* parent);
 
-    // A further view, switched to by a button named `title`. The pane owns it.
-    void add_view(const QString& title, QWidget* view);
+    // A further view, switched to by a button named `title` (with `tip` as its tooltip),
+    // and by `key`, which switches between it and the text. The pane owns it. Returns the
+    // view's number.
+    int add_view(const QString& title, QWidget* view, const QKeySequence& key = {}, const QString& tip = {});
     // The view shown now: 0 is the text.
     int current_view() const;
+    void show_view(int view);
+
+    // Marks a line of the text (PreviewView::mark_line).
+    void mark_line(std::optional<int> line);
+    // The lines of the text shown.
+    int line_count() const;
     // The height the bar above the views takes.
     int bar_height() const;
 
     // Replaces the text the preview shows, whole.
     void _set_preview(const QString& text);
 
+Q_SIGNALS:
+    // Another view is shown now.
+    void view_shown(int view);
+
 private:
     QWidget* build_bar();
     QWidget* build_area();
-    void add_switch(const QString& title, int page);
+    QPushButton* add_switch(const QString& title, int page, const QString& tip);
 
     ExportPreview& model_;
     QWidget* bar_ = nullptr;

@@ -20,6 +20,8 @@ namespace {
 
 // Laid-out lines kept at most; a screenful is a few dozen.
 constexpr std::size_t kKeptLayouts = 1024;
+// The marked line's band: the accent, dimmed so that the text stays readable on it.
+constexpr int kMarkAlpha = 90;
 
 }  // namespace
 
@@ -43,6 +45,8 @@ void PreviewView::setPlainText(const QString& text) {
         starts_.push_back(static_cast<int>(at + 1));
     }
     anchor_ = cursor_ = 0;
+    marked_.reset();
+    mark_unseen_ = false;
     forget_layouts();
     update_scroll_range();
     verticalScrollBar()->setValue(0);
@@ -116,6 +120,39 @@ void PreviewView::resizeEvent(QResizeEvent* event) {
     update_scroll_range();
 }
 
+void PreviewView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (mark_unseen_) scroll_to_mark();
+}
+
+void PreviewView::mark_line(std::optional<int> line) {
+    marked_ = line && *line >= 0 && *line < lineCount() ? line : std::nullopt;
+    mark_unseen_ = marked_.has_value();
+    if (isVisible()) scroll_to_mark();
+    viewport()->update();
+}
+
+bool PreviewView::line_in_view(int line) {
+    const int first = verticalScrollBar()->value();
+    if (line < first) return false;
+    // Only the lines of one screen are laid out, however far below the line is.
+    int bottom = 0;
+    for (int shown = first; shown <= line; ++shown) {
+        bottom += lineHeight(shown);
+        if (bottom > viewport()->height()) return false;
+    }
+    return true;
+}
+
+void PreviewView::scroll_to_mark() {
+    mark_unseen_ = false;
+    if (!marked_ || line_in_view(*marked_)) return;
+    const int room = viewport()->height() / 3;
+    int first = *marked_;
+    for (int above = 0; first > 0 && above + lineHeight(first - 1) <= room;) above += lineHeight(--first);
+    verticalScrollBar()->setValue(first);
+}
+
 void PreviewView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -137,8 +174,11 @@ void PreviewView::paintEvent(QPaintEvent*) {
     QTextCharFormat selected;
     selected.setBackground(QColor(ACCENT));
     selected.setForeground(QColor(SELECTED_TEXT));
+    QColor mark(ACCENT);
+    mark.setAlpha(kMarkAlpha);
     int top = 0;
     for (int line = verticalScrollBar()->value(); line < lineCount() && top < area.height(); ++line) {
+        if (line == marked_) painter.fillRect(QRect(0, top, area.width(), lineHeight(line)), mark);
         QTextLayout& laid = layout(line);
         QList<QTextLayout::FormatRange> ranges;
         const int begin = starts_[static_cast<std::size_t>(line)];

@@ -6,10 +6,12 @@
 // It scrolls by whole lines, wraps a line that is wider than the view at the right edge
 // (between any two characters) and adds 2 pixels above and below every line. The text
 // can be selected with the mouse and copied (Ctrl+C, Ctrl+A, context menu), but not changed.
+// One line can be marked (the row of a point picked in the site plan): a band behind it.
 
 #include <QAbstractScrollArea>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,9 +42,15 @@ public:
     // The height that line `line` takes at the present width, its gaps included.
     int lineHeight(int line);
 
+    // Marks line `line` and scrolls to it: now when the view is shown, or else as soon
+    // as it is. A new text takes the mark away.
+    void mark_line(std::optional<int> line);
+    std::optional<int> marked_line() const { return marked_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -61,6 +69,9 @@ private:
     // The text position under a point of the viewport.
     int position_at(const QPoint& point);
     void set_selection(int anchor, int cursor);
+    // Brings the marked line into view, a third down from the top, unless it is in view.
+    void scroll_to_mark();
+    bool line_in_view(int line);
 
     QString text_;
     std::vector<int> starts_;  // where each line begins in text_
@@ -69,6 +80,8 @@ private:
     int anchor_ = 0;  // the selection runs from anchor_ to cursor_, either way
     int cursor_ = 0;
     bool selecting_ = false;
+    std::optional<int> marked_;
+    bool mark_unseen_ = false;  // marked while hidden: scrolled to when shown
 };
 
 }  // namespace user_export

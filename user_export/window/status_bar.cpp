@@ -33,15 +33,29 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
 
 void StatusBar::show_text(const QString& text) { show_line({text, false}); }
 
-void StatusBar::show_line(const StatusLine& line) {
-    line_->setText(line.text);
-    failure_shown_ = line.failure;
-}
+void StatusBar::show_line(const StatusLine& line) { show_as(line.text, line.failure ? Shown::failure : Shown::plain); }
 
 void StatusBar::show_failure(const QString& message) { show_line({failure_line(message), true}); }
 
 void StatusBar::clear_failure() {
-    if (failure_shown_) clear();
+    if (shown_ == Shown::failure) clear();
+}
+
+void StatusBar::show_note(const QString& text) {
+    if (text.isEmpty()) {
+        clear_note();
+    } else {
+        show_as(text, Shown::note);
+    }
+}
+
+void StatusBar::clear_note() {
+    if (shown_ == Shown::note) clear();
+}
+
+void StatusBar::show_as(const QString& text, Shown kind) {
+    line_->setText(text);
+    shown_ = kind;
 }
 
 void StatusBar::clear() { show_text(QString()); }

@@ -25,12 +25,20 @@ public:
     // Takes a failure's line away: it says nothing about what the user chose since.
     // Any other line stays.
     void clear_failure();
+    // A note on the view shown (the site plan's points without a position or far from the
+    // rest); an empty one takes the note away.
+    void show_note(const QString& text);
+    // Takes the note away when the line shows it; any other line stays.
+    void clear_note();
     void clear();
 
 private:
+    enum class Shown { plain, failure, note };
+    void show_as(const QString& text, Shown kind);
+
     QLabel* line_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    bool failure_shown_ = false;
+    Shown shown_ = Shown::plain;
 };
 
 }  // namespace user_export
