@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -370,6 +371,30 @@ private Q_SLOTS:
                      .status,
                  0);
         QCOMPARE(files_below(folder).keys(), files.keys());
+        // A dry run names the plan it would write, as it names the export.
+        const BatchResult dry = run_batch({QStringLiteral("--plan"), QStringLiteral("svg"), QStringLiteral("--dry-run"),
+                                           QStringLiteral("--out"), fresh_folder()});
+        QVERIFY2(dry.lines.contains(
+                     QStringLiteral("  Lageplan → Halle_3_archiv_lageplan.svg (Probelauf: würde geschrieben)")),
+                 qPrintable(dry.lines.join('\n')));
+    }
+
+    // Two runs into one folder at once would each take the other's files for the user's:
+    // the second refuses, writes nothing and says why.
+    void a_folder_in_use_is_left_alone() {
+        const QString folder = fresh_folder();
+        QVERIFY(QDir().mkpath(folder));
+        QLockFile other(QDir(folder).filePath(QStringLiteral(".kontrollziele-spiegel.lock")));
+        QVERIFY(other.tryLock(0));
+        const BatchResult r = mirror(folder);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.lines.join('\n').contains(
+                     QStringLiteral(" wird gerade von einem anderen Lauf beschrieben; dieser Lauf schreibt nichts.")),
+                 qPrintable(r.lines.join('\n')));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral(".kontrollziele-spiegel.lock")});
+        other.unlock();
+        QCOMPARE(mirror(folder).status, 0);
     }
 
     // A whole account is written as it arrives: the first projects' exports are on disk

@@ -60,7 +60,7 @@ Outcome in_pieces(const std::string& page, std::size_t piece, const shared::Proj
     return out;
 }
 
-const char* const kPages[] = {
+const std::string kPages[] = {
     R"({"documents": [{"name": "x/A", "fields": {"unit": {"stringValue": "mm"}}}, {"name": "x/B"}]})",
     R"({"documents": [], "nextPageToken": "weiter"})",
     R"({"nextPageToken": "vorn", "documents": [{"name": "x/\"A]}\\"}]})",
@@ -75,6 +75,7 @@ const char* const kPages[] = {
     R"({"documents": {"name": "x/A"}})",
     R"([{"name": "x/A"}])",
     R"({"documents": [{"name": "x/A"}]} trailing)",
+    std::string("{}\0\0 \"documents\": []}", 21),
     R"({"documents": [{"name": "x/A"} {"name": "x/B"}]})",
     R"({"documents": [{"name": "x/A"}])",
     R"({"documents": [{"fields": {}}]})",
@@ -83,11 +84,11 @@ const char* const kPages[] = {
 };
 
 TEST(DocumentSplitter, InPiecesAsWhole) {
-    for (const char* page : kPages) {
+    for (const std::string& page : kPages) {
         const Outcome want = whole(page);
         shared::ProjectMap projects;
         if (want.failure.empty()) cloud::decode_listing_page(page, projects);
-        for (std::size_t piece = 1; piece <= std::string(page).size() + 1; ++piece) {
+        for (std::size_t piece = 1; piece <= page.size() + 1; ++piece) {
             const Outcome got = in_pieces(page, piece, want.failure.empty() ? &projects : nullptr);
             if (want.failure.empty()) {
                 EXPECT_EQ(got.failure, "") << page << " in pieces of " << piece;

@@ -336,7 +336,9 @@ void BatchJob::write_plan(const shared::ProjectView& project, const ExportKey& e
         failed(plain_text(failure->message, kMaxFailureChars), plain_text(exports_->file_of(key)));
         return;
     }
-    progress_.line(QStringLiteral("  Lageplan → %1").arg(plain_text(exports_->file_of(key))));
+    progress_.line(QStringLiteral("  Lageplan → %1%2")
+                       .arg(plain_text(exports_->file_of(key)),
+                            options_.dry_run ? QStringLiteral(" (Probelauf: würde geschrieben)") : QString()));
 }
 
 void BatchJob::write_combined(std::span<const shared::ProjectView> projects) {

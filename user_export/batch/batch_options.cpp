@@ -46,7 +46,8 @@ QString usage_text() {
         "Ist die Standardfehlerausgabe kein Terminal, beginnt jede Zeile mit Datum und Uhrzeit.\n"
         "Lesefehler, die vorübergehen können (keine Verbindung, Zeitüberschreitung, HTTP 429,\n"
         "500, 502, 503, 504), werden bis zu dreimal wiederholt (nach 1, 2 und 4 s), zusammen\n"
-        "höchstens 10 min je Lauf. Der Zielordner führt ein Protokoll dessen, was der Lauf\n"
+        "höchstens 10 min je Lauf; verlangt der Dienst mit 429 oder 503 eine Pause, wird sie\n"
+        "eingehalten und danach eine Anfrage nach der anderen gestellt. Der Zielordner führt ein Protokoll dessen, was der Lauf\n"
         "schrieb (.kontrollziele-spiegel.json): ein einmal vergebener Name bleibt beim Projekt\n"
         "oder Foto, und eine Datei, die jemand verändert hat, wird nie überschrieben.\n"
         "\n"
@@ -56,7 +57,7 @@ QString usage_text() {
         "     nicht ladbar, die Ausgabe nicht schreibbar, oder der Datenträger voll,\n"
         "     schreibgeschützt oder nicht erreichbar (Lauf beendet)\n"
         "  2  Aufruf-, Einstellungs- oder Anmeldefehler, unbekanntes Projekt, Zielordner nicht\n"
-        "     anlegbar oder nicht beschreibbar; nichts geschrieben\n");
+        "     anlegbar, nicht beschreibbar oder von einem anderen Lauf belegt; nichts geschrieben\n");
 }
 
 namespace {

@@ -171,7 +171,9 @@ void DocumentSplitter::end_element() {
 std::string DocumentSplitter::finish() {
     if (in_element_ && scalar_element_) end_element();
     if (in_element_ || in_string_) throw ServiceError("Antwort ist kein gültiges JSON.");
-    // Around the documents, the page as the page reader would take it.
+    // Around the documents, the page as the page reader would take it; the tree parser
+    // would take a NUL byte for the end of the text, JSON allows none outside a string.
+    if (frame_.find('\0') != std::string::npos) throw ServiceError("Antwort ist kein gültiges JSON.");
     const json page = parse_reply_json(frame_);
     require_object(page);
     if (const auto documents = page.find("documents"); documents != page.end() && !documents->is_array()) {
