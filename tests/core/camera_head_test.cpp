@@ -51,8 +51,8 @@ std::string segment(std::uint8_t marker, const std::string& data, std::optional<
 
 // A frame header: precision, height, width (big-endian), one component.
 std::string frame_header(int width, int height) {
-    return segment(0xC0, std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF),
-                                     1, 1, 0x11, 0});
+    return segment(0xC0, std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF), 1,
+                                     1, 0x11, 0});
 }
 
 // Enough of a JPEG for its size to be read: start, frame header, end.
@@ -153,8 +153,8 @@ TEST(CameraHead, ReadsWhatTheCameraStated) {
         {"EXIF after another segment", camera_file(jfif + exif_segment(tiff({}))), 6, PixelSize{160, 120},
          PixelSize{4000, 3000}},
         // The frame header lies beyond the bytes read: EXIF's dimensions stand in.
-        {"cut off before the frame header", whole.substr(0, 2 + exif_segment(tiff({})).size()), 6,
-         PixelSize{160, 120}, PixelSize{4000, 3000}},
+        {"cut off before the frame header", whole.substr(0, 2 + exif_segment(tiff({})).size()), 6, PixelSize{160, 120},
+         PixelSize{4000, 3000}},
         {"nothing", std::string(), 1, std::nullopt, std::nullopt},
         {"only the start", std::string("\xFF\xD8", 2), 1, std::nullopt, std::nullopt},
         {"no JPEG", "GIF89a" + whole, 1, std::nullopt, std::nullopt},

@@ -143,8 +143,8 @@ void read_exif(std::string_view data, CameraHead& head, std::optional<PixelSize>
     if (!tiff.read_header()) return;
     const auto ifd0 = tiff.first_ifd();
     if (!ifd0) return;
-    if (const auto orientation = tiff.value(*ifd0, kTagOrientation); orientation && *orientation >= 1 &&
-                                                                      *orientation <= 8) {
+    if (const auto orientation = tiff.value(*ifd0, kTagOrientation);
+        orientation && *orientation >= 1 && *orientation <= 8) {
         head.orientation = static_cast<int>(*orientation);
     }
     if (const auto exif_ifd = tiff.value(*ifd0, kTagExifIfd)) {
@@ -181,7 +181,8 @@ CameraHead read_camera_head(std::string_view bytes) {
             head.photo_size = frame_size_of(segment);
             return false;
         }
-        if (!exif_read && segment.marker == kMarkerApp1 && segment.data.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+        if (!exif_read && segment.marker == kMarkerApp1 &&
+            segment.data.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
             exif_read = true;
             read_exif(segment.data, head, exif_size);
         }
