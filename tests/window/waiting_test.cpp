@@ -1,6 +1,7 @@
-// Every wait for a service (sign-in, project load, strip load, download) against a stalled
-// devserver: the window keeps drawing itself, follows a resize, and takes no input; a
-// click made during the wait is dropped, not delivered afterwards.
+// Every wait for a service that takes no input (sign-in, download) against a stalled
+// devserver: the window keeps drawing itself, follows a resize, and takes no input; a click made during the wait is dropped, not
+// delivered afterwards. (The project listing and the strip take input while they load:
+// streaming_test.)
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,9 +102,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
         QTest::addColumn<bool>("download");    // the download waits, after a sign-in without stall
         QTest::newRow("sign-in") << "^/v1/accounts" << false;
-        QTest::newRow("project load") << "^/v1/projects/" << false;
-        QTest::newRow("strip listing") << "/o$" << false;
-        QTest::newRow("strip photo") << "%2Fb\\.jpg$" << false;
         QTest::newRow("download listing") << "/o$" << true;
         QTest::newRow("download photo") << "%2Fb\\.jpg$" << true;
     }

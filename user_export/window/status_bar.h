@@ -1,6 +1,6 @@
 #pragma once
 // The status line along the bottom of the main screen, with "Abbrechen" beside it while a
-// wait for a service lasts longer than a second.
+// wait for a service lasts longer than a second, or while the project listing arrives.
 
 #include <QFrame>
 #include <QString>
@@ -26,6 +26,12 @@ public:
     // Any other line stays.
     void clear_failure();
     void clear();
+    // "Abbrechen" shown while a load goes on without a wait, such as the project listing.
+    void offer_cancel(bool offered);
+
+Q_SIGNALS:
+    // "Abbrechen" was clicked; every transfer has been asked to stop already.
+    void cancel_clicked();
 
 private:
     QLabel* line_ = nullptr;
