@@ -149,8 +149,11 @@ private Q_SLOTS:
     void a_failure_mid_way_keeps_what_arrived() {
         Backend backend({"--latency-ms", "50"});
         backend.add_user(kUser, kUid, kPassword, two_pages());
-        backend.server.add_fault(
-            {{"path", "/documents/users/"}, {"regex", true}, {"query", "pageToken"}, {"status", 503}, {"not_json", true}});
+        backend.server.add_fault({{"path", "/documents/users/"},
+                                  {"regex", true},
+                                  {"query", "pageToken"},
+                                  {"status", 503},
+                                  {"not_json", true}});
         auto w = open_window(backend);
         App& app = *w->app;
         sign_in(app, kUser, kPassword);

@@ -33,7 +33,8 @@ void ProjectStream::start(std::shared_ptr<cloud::Session> session) {
     const auto post_take = [this, load] {
         if (load->take_posted) return;
         load->take_posted = true;
-        QMetaObject::invokeMethod(this, [this, load] { take(load); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, load] { take(load); }, Qt::QueuedConnection);
     };
     thread_ = std::jthread([load, session = std::move(session), post_take] {
         std::exception_ptr failure;
