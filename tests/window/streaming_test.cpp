@@ -146,6 +146,23 @@ private Q_SLOTS:
         QCOMPARE(chosen_project(app), QStringLiteral("M000"));
     }
 
+    // F5 while the listing arrives reads it anew from the start, the choice kept.
+    void reloading_during_the_load() {
+        Backend backend({"--latency-ms", kLatencyMs});
+        backend.add_user(kUser, kUid, kPassword, two_pages());
+        auto w = open_window(backend);
+        App& app = *w->app;
+        click_sign_in(app);
+        wait_for_first_page(app);
+        QVERIFY(project_stream(app).loading());
+        QTest::keyClick(named<QListWidget>(app, "projects"), Qt::Key_F5);
+        wait_for_loads(app);
+        QCOMPARE(named<QListWidget>(app, "projects")->count(), 2 * kPage);
+        QCOMPARE(chosen_project(app), QStringLiteral("M000"));
+        QVERIFY(status_text(app).startsWith(QStringLiteral("600 Projekt(e)  ·  ")));
+        QVERIFY(w->dialogs.shown.empty());
+    }
+
     void a_failure_mid_way_keeps_what_arrived() {
         Backend backend({"--latency-ms", "50"});
         backend.add_user(kUser, kUid, kPassword, two_pages());

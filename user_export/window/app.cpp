@@ -211,6 +211,11 @@ void App::_logout() {
 }
 
 void App::_load_data() {
+    // A load under way (F5 again) ends within a moment; its transfer is not waited out.
+    if (project_stream_->loading()) {
+        cloud::request_cancel();
+        project_stream_->stop();
+    }
     cloud::clear_cancel();
     wanted_ = browser_->selected();
     browser_->set_projects({});
