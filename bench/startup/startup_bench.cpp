@@ -210,7 +210,7 @@ int window_run(const Shape& shape, int port) {
         const auto start = std::chrono::steady_clock::now();
         named<QPushButton>(app, "sign_in")->click();
         // The listing arrives while the window runs; the first project is previewed at once.
-        while (export_preview(app).text().isEmpty() && testing_support::project_stream(app).loading()) {
+        while (!export_preview(app).built() && testing_support::project_stream(app).loading()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QApplication::processEvents();

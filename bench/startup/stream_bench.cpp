@@ -18,6 +18,8 @@
 
 #include "../process_stats.h"
 #include "cloud/listing_reader.h"
+#include "cloud/project_documents.h"
+#include "fixed_token_session.h"
 #include "devserver_process.h"
 #include "listing_maker.h"
 #include "scripted_dialogs.h"
@@ -76,7 +78,7 @@ int window_run(const Account& account, int port) {
         named<QPushButton>(app, "sign_in")->click();
         const auto& stream = testing_support::project_stream(app);
         const auto& preview = testing_support::export_preview(app);
-        run_until([&] { return !preview.text().isEmpty() || !stream.loading(); });
+        run_until([&] { return preview.built() || !stream.loading(); });
         QApplication::processEvents();  // drawn
         first.push_back(ms_since(start));
         run_until([&] { return !stream.loading(); });
@@ -105,6 +107,29 @@ double decoding_ms(const std::string& listing) {
         runs.push_back(ms_since(start));
     }
     return bench::median(runs);
+}
+
+struct Alone {
+    double first_ms = 0;  // to the first project decoded
+    double whole_ms = 0;  // to the last
+};
+
+// The program's listing alone, without the window: from the first request to the first
+// and to the last project decoded, medians of kRuns.
+Alone listing_alone(const DevServerProcess& server, const Account& account) {
+    const std::string token = server.sign_in(email_of(account), kPassword);
+    std::vector<double> first, whole;
+    for (int i = 0; i < kRuns; ++i) {
+        cloud::Session session = testing_support::fixed_token_session(server.settings(), account.uid, token);
+        int projects = 0;
+        const auto start = std::chrono::steady_clock::now();
+        cloud::stream_projects(session, [&](std::string, shared::ProjectRecord) {
+            if (projects++ == 0) first.push_back(ms_since(start));
+        });
+        whole.push_back(ms_since(start));
+        if (projects != account.projects) std::exit(1);
+    }
+    return {bench::median(first), bench::median(whole)};
 }
 
 struct Requests {
@@ -152,6 +177,13 @@ void account_figures(const char* self, DevServerProcess& server, const Account& 
     const double whole_floor = (requests.others + requests.pages) * kLatencyMs + decode_ms;
     print_row("sign-in to the first preview", bench::median(first), first_floor, account.first_goal_ms, "ms");
     print_row("sign-in to the whole list", bench::median(whole), whole_floor, account.whole_goal_ms, "ms");
+    // The same listing without the window and its sign-in: what the window adds, and
+    // what the devserver takes to make its pages, show apart.
+    const Alone alone = listing_alone(server, account);
+    std::printf("   %-28s %9.0f ms   floor %7.0f ms (one request, one document decoded)\n",
+                "listing alone: first project", alone.first_ms, kLatencyMs + decode_ms / account.projects);
+    std::printf("   %-28s %9.0f ms   floor %7.0f ms (the pages' requests and the decoding)\n",
+                "listing alone: last project", alone.whole_ms, requests.pages * kLatencyMs + decode_ms);
     if (account.rss_goal_mb > 0) {
         std::printf("   %-28s %9.0f MB   goal <= %.0f MB: %s\n", "peak resident memory", f[2 * kRuns].toDouble() / 1024,
                     account.rss_goal_mb, f[2 * kRuns].toDouble() / 1024 <= account.rss_goal_mb ? "met" : "MISSED");
