@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
         const double floor = 2 * kLatencyMs + strip.bytes_asked / kBytesPerSecond * 1000;
         const bool camera = &strip == &strips[0];
         std::printf("   %-38s %7.0f ms   floor %6.0f ms (%.1f MB)   %+6.0f ms above (x%.2f)%s\n",
-                    camera ? "camera photos: EXIF thumbnails" : "photos without one: fetched whole", measured,
-                    floor, strip.bytes_asked / 1e6, measured - floor, measured / floor,
+                    camera ? "camera photos: EXIF thumbnails" : "photos without one: fetched whole", measured, floor,
+                    strip.bytes_asked / 1e6, measured - floor, measured / floor,
                     camera ? (measured <= kGoalMs ? "   goal <= 1500 ms: met" : "   goal <= 1500 ms: MISSED") : "");
     }
     return 0;
