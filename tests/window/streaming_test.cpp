@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
+
+#include "window/photo_viewer.h"
 
 #include "window_fixture.h"
 
@@ -60,6 +64,13 @@ void click_row(App& app, const QString& project) {
     const auto found = list->findItems(project, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(project));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+user_export::PhotoViewer* shown_viewer() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<user_export::PhotoViewer*>(w); v && v->isVisible()) return v;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -224,6 +235,34 @@ private Q_SLOTS:
         wait_for_loads(app);
         QCOMPARE(strip_photos(app).size(), std::size_t{1});
         QCOMPARE(strip_photos(app)[0].file_name, QStringLiteral("beta.jpg"));
+    }
+
+    // While the last photo is held up, the strip scrolls and a photo that has arrived opens.
+    void the_strip_takes_input_while_it_loads() {
+        Backend backend;
+        backend.add_user(kUser, kUid, kPassword, json::array({halle3_doc()}));
+        for (int i = 0; i < 12; ++i) {
+            backend.put_photo(kUid, "Halle 3", "p" + std::to_string(10 + i) + ".jpg", jpeg(200, 100, unsigned(i) + 1));
+        }
+        backend.server.add_fault({{"path", "p21\\.jpg$"}, {"regex", true}, {"delay_ms", 3000}});
+        auto w = open_window(backend);
+        App& app = *w->app;
+        click_sign_in(app);
+        while (project_stream(app).loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QTRY_COMPARE_WITH_TIMEOUT(strip_photos(app).size(), std::size_t{11}, 2500);
+        QVERIFY(strip_model(app).loading());
+        QScrollBar* bar = named<QScrollArea>(app, "photo_canvas")->horizontalScrollBar();
+        QVERIFY(bar->isEnabled());
+        QVERIFY(bar->maximum() > 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 40, bar->height() / 2));  // a page on
+        QVERIFY(bar->value() > 0);
+        photo_strip(app)._open_photo_popup(1);  // as a click on its cell
+        user_export::PhotoViewer* viewer = shown_viewer();
+        QVERIFY(viewer);
+        QVERIFY(!viewer->photo().isNull());
+        viewer->close();
+        wait_for_loads(app);
+        QCOMPARE(strip_photos(app).size(), std::size_t{12});
     }
 };
 
