@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
 build=build/fuzz
-all_targets=(photo_decoding project_listing listing_stream rc_mapping sign_in_refusal number_reading stored_time)
+all_targets=(photo_decoding project_listing listing_stream rc_mapping sign_in_refusal number_reading stored_time camera_head)
 targets=("$@")
 (( ${#targets[@]} )) || targets=("${all_targets[@]}")
 
@@ -36,6 +36,7 @@ unset LSAN_OPTIONS
 options_of() {
   case $1 in
     photo_decoding) echo "-max_len=32768 -timeout=20" ;;
+    camera_head) echo "-max_len=65536 -timeout=5" ;;
     project_listing|listing_stream) echo "-max_len=8192 -timeout=10" ;;
     *) echo "-max_len=4096 -timeout=5" ;;
   esac

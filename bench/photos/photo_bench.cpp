@@ -158,6 +158,11 @@ int run_variant(const std::string& variant, const cloud::CloudSettings& settings
         {"strip-window",
          [&] {
              photo_strip(app)._load_proj_photos(QString::fromLatin1(kProject));
+             // The load runs on a thread of its own; its end comes as an event.
+             while (testing_support::strip_model(app).loading()) {
+                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+             }
+             QApplication::processEvents();
              done = int(strip_photos(app).size());
          }},
         {"download-sequential", download_sequential},

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cloud/cancellation.h"
+#include "core/camera_head.h"
+#include "core/strip_thumbnail.h"
 #include "devserver_process.h"
 #include "fixed_token_session.h"
+#include "photo_maker.h"
 #include "qstring_printer.h"
 
 namespace photo_strip_model_test {
@@ -22,10 +28,16 @@ using testing_support::json;
 constexpr const char* kUid = "uid-strip";
 const std::string kFolder = std::string("users/") + kUid + "/Halle_3/scan_photos/";
 
-// Stands in for the window's decoder: "PIC …" decodes to its text, "BIG …" is too large,
-// anything else does not decode.
-Thumbnail fake_decode(std::string_view bytes) {
-    if (bytes.starts_with("PIC")) return {QVariant(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))), false};
+// Stands in for the window's decoder: "PIC …" decodes to its text up to a line break, a
+// JPEG to its length, each followed by the orientation unless upright; "BIG …" is too
+// large, anything else does not decode.
+Thumbnail fake_decode(std::string_view bytes, int orientation) {
+    const QString turned = orientation == 1 ? QString() : QStringLiteral(" o=%1").arg(orientation);
+    if (bytes.starts_with("PIC")) {
+        const std::string_view text = bytes.substr(0, bytes.find('\n'));
+        return {QVariant(QString::fromUtf8(text.data(), qsizetype(text.size())) + turned), false};
+    }
+    if (bytes.starts_with("\xFF\xD8")) return {QVariant(QStringLiteral("JPEG %1").arg(bytes.size()) + turned), false};
     return {QVariant(), bytes.starts_with("BIG")};
 }
 
@@ -172,6 +184,55 @@ TEST_F(PhotoStripModelTest, AnItemWithoutANameEndsTheLoadThere) {
     EXPECT_THROW(model.load(session, "Halle 3"), cloud::ServiceError);
     EXPECT_EQ(model.count_text(), QStringLiteral("3 Foto(s)"));
     EXPECT_EQ(seen.events, (QStringList{"photo a.jpg", "ended"}));
+}
+
+// Each photo is asked for with its first bytes; a camera's thumbnail among them stands for
+// the photo, turned as the photo is; without one the whole photo is fetched; a service that
+// sends the whole photo for the first bytes serves as well.
+TEST_F(PhotoStripModelTest, CameraThumbnailFromTheFirstBytesElseTheWholePhoto) {
+    const std::string folder = std::string("users/") + kUid + "/Kamera/scan_photos/";
+    const std::string camera = photo_maker::make_camera_jpeg(1600, 1200, 3, 6);
+    const std::string plain = photo_maker::make_jpeg(1600, 1200, 4, 95);
+    ASSERT_GT(plain.size(), kStripHeadBytes);  // so that the first bytes are not the whole photo
+    const std::string_view thumbnail = read_camera_head(camera).thumbnail;
+    ASSERT_FALSE(thumbnail.empty());
+    server->put_object(folder + "a.jpg", camera);
+    server->put_object(folder + "b.jpg", plain);
+    server->put_object(folder + "c.jpg", camera);
+    // c.jpg from a server that knows no ranges.
+    server->add_fault({{"path", "c\\.jpg$"}, {"regex", true}, {"query", "alt=media"}, {"ignore_range", true}});
+    model.load(session, "Kamera");
+    ASSERT_EQ(model.photos().size(), 3u);
+    const QString from_thumbnail = QStringLiteral("JPEG %1 o=6").arg(thumbnail.size());
+    EXPECT_EQ(model.photos()[0].thumbnail.toString(), from_thumbnail);
+    EXPECT_EQ(model.photos()[0].bytes, "");  // the viewer fetches the photo
+    EXPECT_EQ(model.photos()[1].thumbnail.toString(), QStringLiteral("JPEG %1").arg(plain.size()));
+    EXPECT_EQ(model.photos()[1].bytes, plain);
+    EXPECT_EQ(model.photos()[2].thumbnail.toString(), from_thumbnail);
+    EXPECT_EQ(model.photos()[2].bytes, camera);  // whole, so kept
+}
+
+// On a thread of its own the load leaves the caller free; a load started in place of it
+// ends the first, whose photos never reach the strip.
+TEST_F(PhotoStripModelTest, LoadsOnAThreadOfTheirOwnReplaceEachOther) {
+    server->add_fault({{"path", "a\\.jpg$"}, {"regex", true}, {"delay_ms", 1500}});
+    int argc = 1;
+    char name[] = "photo_strip_model_test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);  // the loads' findings come through its events
+    auto shared = std::make_shared<cloud::Session>(server->settings(),
+                                                   cloud::SignIn{kUid, token, {}, std::chrono::hours(1)});
+    model.start_load(shared, "Halle 3");
+    EXPECT_TRUE(model.loading());
+    Seen seen(model);
+    model.clear();
+    model.start_load(shared, "Leer");
+    while (model.loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(seen.events, (QStringList{"cleared", "ended"}));
+    EXPECT_EQ(model.count_text(), QStringLiteral("Keine Fotos"));
+    model.stop_loads();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.photos().empty());
 }
 
 }  // namespace photo_strip_model_test

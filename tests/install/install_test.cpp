@@ -104,6 +104,16 @@ class InstallTest : public QObject {
         QCoreApplication::processEvents();
         QTest::keyClicks(named<QLineEdit>(app, "password"), password);
         QTest::keyClick(named<QLineEdit>(app, "password"), Qt::Key_Return);
+        wait_for_loads(app);
+    }
+
+    // The projects and the strip's photos arrive while the window runs; each load's end
+    // comes as an event.
+    static void wait_for_loads(const App& app) {
+        while (testing_support::project_stream(app).loading() || testing_support::strip_model(app).loading()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QCoreApplication::processEvents();
     }
 
     static void choose(QComboBox* combo, const QString& text) {
@@ -125,6 +135,7 @@ class InstallTest : public QObject {
         const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
         named<QListWidget>(app, "projects")->setCurrentItem(found.first());
+        wait_for_loads(app);
         QCOMPARE(chosen_project(app), project);
     }
 
@@ -389,6 +400,7 @@ private Q_SLOTS:
         QStringList saved;
         for (int row = 0; row < named<QListWidget>(*app, "projects")->count(); ++row) {
             named<QListWidget>(*app, "projects")->setCurrentRow(row);
+            wait_for_loads(*app);
             if (!export_preview(*app).built()) continue;
             const QString path = tmp_.filePath(QStringLiteral("fenster-%1.csv").arg(row));
             dialogs_.answers.push_back(path);

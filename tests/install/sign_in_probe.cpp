@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,8 +55,12 @@ void sign_in_and_report() {
     password->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClicks(password, QString::fromLatin1(demo_data::kPassword));
-    // Signs in and loads the projects before it returns.
+    // Signs in before it returns; the projects arrive afterwards, counted on the status
+    // line until all are there.
     QTest::keyClick(password, Qt::Key_Return);
+    QElapsedTimer waited;
+    waited.start();
+    while (status->text().startsWith(QStringLiteral("Lade Projekte")) && waited.elapsed() < 60'000) QTest::qWait(20);
 
     print("card", message->text());
     print("status", status->text());

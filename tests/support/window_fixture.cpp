@@ -76,6 +76,20 @@ void sign_in(user_export::App& app, const QString& user, const QString& password
     named<QLineEdit>(app, "user")->setText(user);
     named<QLineEdit>(app, "password")->setText(password);
     QTest::mouseClick(named<QPushButton>(app, "sign_in"), Qt::LeftButton);
+    wait_for_loads(app);
+}
+
+void wait_for_loads(const QObject& window) {
+    const user_export::ProjectStream& projects = project_stream(window);
+    const user_export::PhotoStripModel& strip = strip_model(window);
+    // Each load ends by an event of its own, which wakes this.
+    while (projects.loading() || strip.loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();  // what the ends brought about
+}
+
+void load_strip(user_export::App& app, const QString& project) {
+    photo_strip(app)._load_proj_photos(project);
+    wait_for_loads(app);
 }
 
 LabelTexts::LabelTexts(QLabel* label) : label_(label) {

@@ -61,8 +61,14 @@ struct Window {
 std::unique_ptr<Window> open_window(const Backend& backend, shared::RcMapping mapping = {});
 // The same with settings of the test's own, such as a mistyped project_id.
 std::unique_ptr<Window> open_window(cloud::CloudSettings settings, shared::RcMapping mapping = {});
-// Types name and password into the card and presses the button.
+// Types name and password into the card and presses the button; returns once the
+// projects and the first project's photos have arrived (wait_for_loads).
 void sign_in(user_export::App& app, const QString& user, const QString& password);
+// Lets the window run until the project listing and the strip's load have ended: the
+// window takes input meanwhile, so the tests wait for what a user would see arrive.
+void wait_for_loads(const QObject& window);
+// The strip's handler for `project`, then the wait for its photos.
+void load_strip(user_export::App& app, const QString& project);
 
 // Every text a label shows while a handler runs: its text at the start, each text it
 // shows whenever the handler lets the window update its display, and its final text.

@@ -12,6 +12,7 @@
 #include "core/export_preview.h"
 #include "core/photo_strip_model.h"
 #include "core/project_browser_model.h"
+#include "core/project_stream.h"
 #include "core/signed_in_state.h"
 #include "window/photo_strip.h"
 #include "window_controls.h"
@@ -29,6 +30,9 @@ inline user_export::ExportPreview& export_preview(const QObject& window) {
 }
 inline user_export::PhotoStripModel& strip_model(const QObject& window) {
     return *named<user_export::PhotoStripModel>(window, "photo_strip_model");
+}
+inline user_export::ProjectStream& project_stream(const QObject& window) {
+    return *named<user_export::ProjectStream>(window, "project_stream");
 }
 inline user_export::PhotoStrip& photo_strip(const QObject& window) {
     return *named<user_export::PhotoStrip>(window, "photo_strip");

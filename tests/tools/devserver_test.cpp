@@ -555,6 +555,21 @@ INSTANTIATE_TEST_SUITE_P(Table, DevServerRanges,
                                          RangeCase{"overlapping", "bytes=0-1,1-2", 206, "zwe", "bytes 0-2/4"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A server that knows no ranges, as some proxies are: the whole object with 200, once.
+TEST_F(DevServer, IgnoreRangeSendsTheWholeObject) {
+    server->clear_faults();
+    server->add_fault({{"path", "/v0/b/"}, {"ignore_range", true}, {"times", 1}});
+    const std::vector<std::string> headers = {"Authorization: Firebase " + token_a, "rAnGe: bytes=1-2"};
+    const auto ignored = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg?alt=media", headers);
+    const auto served = testing_support::exchange("GET", server->base_url() + kObject + "2.jpg?alt=media", headers);
+    server->clear_faults();
+    EXPECT_EQ(ignored.status, 200);
+    EXPECT_EQ(ignored.body, "zwei");
+    EXPECT_EQ(ignored.header("content-range"), nullptr);
+    EXPECT_EQ(served.status, 206);
+    EXPECT_EQ(served.body, "we");
+}
+
 // A flipped byte, so that a client's MD5 check can be seen to work: the header still names
 // the true content.
 TEST_F(DevServer, CorruptByteFlipsOneByteOfTheBody) {

@@ -137,7 +137,7 @@ private Q_SLOTS:
         if (action == QLatin1String("sign-in")) {
             sign_in(app, kUser, kPassword);
         } else if (action == QLatin1String("strip")) {
-            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            load_strip(app, QStringLiteral("Halle 3"));
         } else {
             w->dialogs.answers.push_back(target);
             QTest::mouseClick(named<QPushButton>(app, "photos"), Qt::LeftButton);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         cloud::clear_cancel();
         backend_->server.clear_faults();
         if (How(how) != How::close && action != QLatin1String("sign-in")) {
-            photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+            load_strip(app, QStringLiteral("Halle 3"));
             QCOMPARE(strip_photos(app).size(), std::size_t{2});
         }
     }

@@ -88,6 +88,7 @@ private Q_SLOTS:
             // "Halle 3" comes first and is selected by the load; every other one, then back.
             for (int row : {1, 2, 0}) {
                 named<QListWidget>(app, "projects")->setCurrentRow(row);
+                wait_for_loads(app);
                 between_actions();
                 QCOMPARE(strip_photos(app).size(), std::size_t(row == 0 ? 3 : 0));
                 for (int id = 0; id < named<QComboBox>(app, "id_format")->count(); ++id) {

@@ -127,6 +127,7 @@ void choose_row(App& app, const QString& project) {
     const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(project));
     named<QListWidget>(app, "projects")->setCurrentItem(found.first());  // as a click does: the list reports it
+    wait_for_loads(app);                                                 // the strip's photos
 }
 
 QString message_boxes(const testing_support::ScriptedDialogs& dialogs) {

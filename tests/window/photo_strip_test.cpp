@@ -21,6 +21,8 @@
 
 #include "cloud/photo_storage.h"
 #include "fixed_token_session.h"
+#include "photo_maker.h"
+#include "window/photo_cell.h"
 #include "window/photo_decoding.h"
 #include "window/photo_viewer.h"
 #include "window_fixture.h"
@@ -353,6 +355,7 @@ private Q_SLOTS:
         App& app = *w->app;
         sign_in(app, kUser, kPassword);
         named<QListWidget>(app, "projects")->setCurrentRow(project == "Leer" ? 1 : 0);
+        wait_for_loads(app);
         QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), project);
         QCOMPARE(named<QLabel>(app, "photo_count")->text(), count);
         QVERIFY(strip_photos(app).empty());
@@ -396,7 +399,7 @@ private Q_SLOTS:
         auto w = signed_in();
         App& app = *w->app;
         strip_model(app).set_budget_bytes(a.size() + b.size());
-        photo_strip(app)._load_proj_photos(QStringLiteral("Halle 3"));
+        load_strip(app, QStringLiteral("Halle 3"));
         QCOMPARE(strip_photos(app).size(), std::size_t{3});
         QCOMPARE(strip_photos(app)[0].bytes, a);
         QCOMPARE(strip_photos(app)[1].bytes, b);
@@ -420,6 +423,50 @@ private Q_SLOTS:
         QCOMPARE(fetched, 1);
         QCOMPARE(backend_->server.requests().size(), std::size_t{1});
         QVERIFY(strip_photos(app)[2].bytes.empty());  // still not kept
+    }
+
+    // Each EXIF orientation turns a 2 × 3 picture so that the right pixel is on top left.
+    void orientations_turn_upright() {
+        QImage stored(2, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 2; ++x) stored.setPixel(x, y, qRgb(40 * (2 * y + x), 0, 0));
+        }
+        const struct {
+            int orientation;
+            QSize size;
+            int top_left;  // the stored pixel's number, row by row
+        } cases[] = {{1, {2, 3}, 0}, {2, {2, 3}, 1}, {3, {2, 3}, 5}, {4, {2, 3}, 4},
+                     {5, {3, 2}, 0}, {6, {3, 2}, 4}, {7, {3, 2}, 5}, {8, {3, 2}, 1}};
+        for (const auto& c : cases) {
+            const QImage shown = user_export::turned_upright(stored, c.orientation);
+            QCOMPARE(shown.size(), c.size);
+            QCOMPARE(qRed(shown.pixel(0, 0)), 40 * c.top_left);
+        }
+    }
+
+    // A camera's photo: its thumbnail from the first bytes, turned upright as the photo's
+    // orientation says; the photo itself is fetched only when the viewer opens it.
+    void camera_thumbnail_turned_and_the_photo_fetched_for_the_viewer() {
+        backend_->put_photo(kUid, "Halle 3", "a.jpg", photo_maker::make_camera_jpeg(1600, 1200, 5, 6));
+        backend_->put_photo(kUid, "Halle 3", "b.jpg", photo_maker::make_camera_jpeg(1600, 1200, 6, 3));
+        auto w = signed_in();
+        App& app = *w->app;
+        QCOMPARE(strip_photos(app).size(), std::size_t{2});
+        QVERIFY(strip_photos(app)[0].bytes.empty());
+        // 160 × 120 stored as the sensor saw it; turned a quarter it stands upright.
+        QCOMPARE(strip_thumbnails(app)[0].size(), QSize(73, 97));
+        QCOMPARE(strip_thumbnails(app)[1].size(), QSize(129, 97));
+
+        backend_->server.clear_requests();
+        photo_strip(app)._open_photo_popup(0);
+        PhotoViewer* viewer = open_viewer();
+        QVERIFY(viewer);
+        QVERIFY(!viewer->photo().isNull());
+        viewer->close();
+        QCoreApplication::processEvents();
+        int fetched = 0;
+        for (const json& r : backend_->server.requests()) fetched += r["path"].get<std::string>().ends_with("a.jpg");
+        QCOMPARE(fetched, 1);
     }
 
     void a_progressive_photo_above_the_bound_is_named() {
@@ -539,7 +586,7 @@ private Q_SLOTS:
         }
         auto w = signed_in();
         for (int load = 0; load < 25; ++load) {
-            photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+            load_strip(*w->app, QStringLiteral("Halle 3"));
             QCOMPARE(strip_thumbnails(*w->app).size(), 8);
             for (int i = 0; i < 8; ++i) QCOMPARE(strip_thumbnails(*w->app)[i].width(), 130);
             QCOMPARE(strip_thumbnails(*w->app)[0].height(), 65);  // 400 × 200
@@ -551,7 +598,7 @@ private Q_SLOTS:
         backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
-        photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+        load_strip(*w->app, QStringLiteral("Halle 3"));
         QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 

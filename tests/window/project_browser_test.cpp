@@ -26,6 +26,7 @@ void choose(QComboBox* combo, const QString& text) {
 
 void select_row(App& app, int row) {
     named<QListWidget>(app, "projects")->setCurrentRow(row);  // as a click does: the list reports the change
+    wait_for_loads(app);                                      // the strip's photos
 }
 
 int requests_to(const json& log, const std::string& path_prefix) {

@@ -25,6 +25,7 @@ void choose_row(user_export::App& app, const QString& project) {
     const auto found = named<QListWidget>(app, "projects")->findItems(project, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(project));
     named<QListWidget>(app, "projects")->setCurrentItem(found.first());
+    wait_for_loads(app);  // the strip's photos
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class ShortcutsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(w_->app.get()));
         const QKeyCombination combination = keys[0];
         QTest::keyClick(w_->app.get(), combination.key(), combination.keyboardModifiers());
+        wait_for_loads(*w_->app);  // what the key started: a reload, the strip
     }
 
 private Q_SLOTS:

@@ -1,6 +1,8 @@
-// Every wait for a service (sign-in, project load, strip load, download) against a stalled
-// devserver: the window keeps drawing itself, follows a resize, and takes no input; a
-// click made during the wait is dropped, not delivered afterwards.
+// Every wait for a service that takes no input (sign-in, download) against a stalled
+// devserver: the window keeps drawing itself, follows a resize, shows a busy cursor and
+// greyed controls, and takes no input; a click made during the wait is dropped, not
+// delivered afterwards. (The project listing and the strip take input while they load:
+// streaming_test.)
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +44,7 @@ public:
     int clicked = 0;     // presses that reached the target after the click during the wait
     bool clicked_during_wait = false;
     int width_after_resize = 0;
+    int refusal_shown = 0;  // ticks with the busy cursor and the target greyed
     QStringList statuses;
 
 protected:
@@ -60,6 +63,8 @@ private:
     void tick() {
         ++ticks;
         statuses << named<QLabel>(app_, "status")->text();
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::BusyCursor && !target_->isEnabled()) ++refusal_shown;
         if (ticks == 2) {
             app_.resize(1000, 700);
         } else if (ticks == 4) {
@@ -101,9 +106,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stalled");  // regex of the stalled request's path
         QTest::addColumn<bool>("download");    // the download waits, after a sign-in without stall
         QTest::newRow("sign-in") << "^/v1/accounts" << false;
-        QTest::newRow("project load") << "^/v1/projects/" << false;
-        QTest::newRow("strip listing") << "/o$" << false;
-        QTest::newRow("strip photo") << "%2Fb\\.jpg$" << false;
         QTest::newRow("download listing") << "/o$" << true;
         QTest::newRow("download photo") << "%2Fb\\.jpg$" << true;
     }
@@ -142,6 +144,11 @@ private Q_SLOTS:
         QVERIFY2(watch.ticks_after >= 10, qPrintable(QString::number(watch.ticks_after)));
         QVERIFY2(watch.paints >= watch.ticks_after / 2, qPrintable(QString::number(watch.paints)));
         QCOMPARE(watch.width_after_resize, 1000);
+        // It showed that it took no input, and shows so no more.
+        QVERIFY2(watch.refusal_shown >= 10, qPrintable(QString::number(watch.refusal_shown)));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(named<QPushButton>(app, "sign_out")->isEnabled());
+        QVERIFY(named<QListWidget>(app, "projects")->isEnabled());
         // The click made meanwhile never arrived, not even afterwards.
         QVERIFY(watch.clicked_during_wait);
         QCOMPARE(watch.clicked, 0);

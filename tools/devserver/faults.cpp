@@ -100,6 +100,7 @@ Fault parse_fault(const nlohmann::ordered_json& spec) {
         f.next_page_token = token->get<std::string>();
     }
     if (spec.contains("corrupt_byte")) f.corrupt_byte = non_negative_int(spec, "corrupt_byte", 0);
+    f.ignore_range = spec.value("ignore_range", false);
     if (f.body && (f.item_count || f.endless_items)) {
         throw std::invalid_argument("\"body\" and \"item_count\" exclude each other");
     }

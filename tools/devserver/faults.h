@@ -25,6 +25,7 @@
 //   "next_page_token": "t"   ... followed by "nextPageToken": "t"
 //   "corrupt_byte": 100      flip the bits of the body's byte at this offset (headers such
 //                            as x-goog-hash still name the true content)
+//   "ignore_range": true     answer as if no Range header had come: 200 and the whole object
 // The first matching fault that has uses left applies; each use counts one down.
 
 #include <cstdint>
@@ -63,6 +64,7 @@ struct Fault {
     std::string item_member = "items";
     std::optional<std::string> next_page_token;
     std::optional<std::size_t> corrupt_byte;
+    bool ignore_range = false;
     nlohmann::ordered_json source;  // as it was given
 
     bool matches(const std::string& raw_path, const std::string& raw_query) const;

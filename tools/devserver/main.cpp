@@ -94,6 +94,16 @@ devserver::IncomingRequest incoming(const httplib::Request& req) {
     return in;
 }
 
+// The request as a server that knows no ranges takes it.
+devserver::IncomingRequest without_range(devserver::IncomingRequest in) {
+    std::erase_if(in.headers, [](const auto& header) {
+        std::string name = header.first;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name == "range";
+    });
+    return in;
+}
+
 void reply_json(httplib::Response& res, const json& value, int status = 200) {
     res.status = status;
     res.set_content(value.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
@@ -171,7 +181,7 @@ int main(int argc, char** argv) {
         if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
         const auto fault = faults.take(in.raw_path, in.raw_query);
         if (fault && fault->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-        devserver::deliver(res, backend.handle(in), fault, line);
+        devserver::deliver(res, backend.handle(fault && fault->ignore_range ? without_range(in) : in), fault, line);
     };
     const char* any = R"([\s\S]*)";
     server.Get(any, handler);

@@ -25,11 +25,12 @@ void ProjectBrowserModel::set_projects(shared::ProjectMap projects) {
     Q_EMIT names_reset();
 }
 
-void ProjectBrowserModel::add_projects(const shared::ProjectMap& more) {
+void ProjectBrowserModel::add_projects(shared::ProjectMap more) {
     loaded_ = true;
     for (const auto& [name, record] : more) {
         const bool known = projects_.find(name) != nullptr;
-        projects_.insert_or_assign(name, record);
+        // Not copied: a batch may hold most of a large account.
+        projects_.insert_or_assign(name, std::move(*more.find(name)));
         if (known) continue;
         const auto at = std::lower_bound(names_.begin(), names_.end(), name);
         const auto row = at - names_.begin();

@@ -28,8 +28,8 @@ public:
     // The filter stays.
     void set_projects(shared::ProjectMap projects);
     // More projects: a name seen before keeps its place and gets the new record. The
-    // chosen project stays chosen, and none stays none.
-    void add_projects(const shared::ProjectMap& more);
+    // chosen project stays chosen, and none stays none. The records are moved in.
+    void add_projects(shared::ProjectMap more);
     // Signed out: no projects, none chosen, no filter. The export choice stays.
     void clear();
 

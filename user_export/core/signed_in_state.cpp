@@ -26,6 +26,8 @@ bool SignedInState::signed_in() const {
 
 cloud::Session* SignedInState::session() const { return current_ ? current_->session.get() : nullptr; }
 
+std::shared_ptr<cloud::Session> SignedInState::shared_session() const { return current_ ? current_->session : nullptr; }
+
 QString SignedInState::uid() const { return current_ ? current_->uid : QString(); }
 
 QString SignedInState::username() const { return current_ ? current_->username : QString(); }

@@ -29,6 +29,9 @@ public:
     bool signed_in() const;
     // None while signed out.
     cloud::Session* session() const;
+    // The same for a load on a thread of its own, which holds it until it ends, also
+    // past a sign-out.
+    std::shared_ptr<cloud::Session> shared_session() const;
     // Empty while signed out.
     QString uid() const;
     QString username() const;
@@ -38,7 +41,7 @@ Q_SIGNALS:
 
 private:
     struct Current {
-        std::unique_ptr<cloud::Session> session;
+        std::shared_ptr<cloud::Session> session;
         QString uid;
         QString username;
     };

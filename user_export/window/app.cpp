@@ -1,7 +1,9 @@
 #include "window/app.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <exception>
@@ -12,6 +14,7 @@
 #include "core/export_preview.h"
 #include "core/photo_strip_model.h"
 #include "core/project_browser_model.h"
+#include "core/project_stream.h"
 #include "core/project_summary.h"
 #include "core/signed_in_state.h"
 #include "window/control_bar.h"
@@ -58,7 +61,8 @@ App::App(Startup startup, QWidget* parent)
       browser_(named_model(new ProjectBrowserModel(this), "project_browser")),
       preview_(named_model(new ExportPreview(this), "export_preview")),
       strip_(named_model(new PhotoStripModel({decode_thumbnail, leave_decoding_thread}, wait_drawn, this),
-                         "photo_strip_model")) {
+                         "photo_strip_model")),
+      project_stream_(named_model(new ProjectStream(this), "project_stream")) {
     setWindowTitle(QStringLiteral("Kontrollziele — Benutzer Export"));
     resize(1100, 740);
     setMinimumSize(800, 580);
@@ -67,8 +71,13 @@ App::App(Startup startup, QWidget* parent)
 }
 
 // The parts go before the models they show; the plan's link to them first, so that
-// nothing it hears while they go reaches it.
+// nothing it hears while they go reaches it. Loads under way end within a moment, their
+// threads waited for by the models as they go.
 App::~App() {
+    // What the loads still signal finds no part any more.
+    disconnect(project_stream_, nullptr, this, nullptr);
+    disconnect(strip_, nullptr, this, nullptr);
+    if (project_stream_->loading() || strip_->loading()) cloud::request_cancel();
     delete plan_;
     delete takeCentralWidget();
 }
@@ -173,6 +182,16 @@ void App::connect_parts() {
             handler("_save", [this] { plan_->shown() ? save_plan_->save_plan() : save_->_save(); }));
     connect(control_bar_, &ControlBar::photos_requested, this,
             handler("_download_photos", [this] { download_->_download_photos(); }));
+    connect(project_stream_, &ProjectStream::arrived, this, handler("take_projects", [this] { take_projects(); }));
+    connect(project_stream_, &ProjectStream::ended, this, [this](const std::exception_ptr& failure) {
+        guarded("projects_ended", [this, &failure] { projects_ended(failure); });
+    });
+    cancel_key_ = new QShortcut(QKeySequence(Qt::Key_Escape), main_screen_);
+    cancel_key_->setEnabled(false);
+    connect(cancel_key_, &QShortcut::activated, this, [this] { cancel_load(); });
+    connect(status_bar_, &StatusBar::cancel_clicked, this, [this] { cancel_load(); });
+    connect(project_stream_, &ProjectStream::loading_changed, this, [this] { offer_cancel(); });
+    connect(strip_, &PhotoStripModel::loading_changed, this, [this] { offer_cancel(); });
 }
 
 void App::_login() {
@@ -186,6 +205,9 @@ void App::_login() {
 }
 
 void App::_logout() {
+    // The loads under way end within a moment, and nothing of them reaches the window.
+    if (project_stream_->loading() || strip_->loading()) cloud::request_cancel();
+    project_stream_->stop();
     signed_in_->sign_out();
     browser_->clear();
     strip_->clear();
@@ -198,25 +220,86 @@ void App::_logout() {
 }
 
 void App::_load_data() {
+    // A load under way (F5 again) ends within a moment; its transfer is not waited out.
+    if (project_stream_->loading()) {
+        cloud::request_cancel();
+        project_stream_->stop();
+    }
+    cloud::clear_cancel();
+    wanted_ = browser_->selected();
+    browser_->set_projects({});
+    project_stream_->start(signed_in_->shared_session());
+    status_bar_->show_text(QStringLiteral("Lade Projekte…"));
+}
+
+// The list grows in its order; the first project to arrive is chosen and shown at once,
+// or, on a reload, the project chosen before once it arrives.
+void App::take_projects() {
+    browser_->add_projects(project_stream_->take_batch());
+    status_bar_->show_text(QStringLiteral("Lade Projekte… %1 geladen").arg(browser_->count()));
+    if (browser_->selected() || browser_->count() == 0) return;
+    if (!wanted_) {
+        choose(browser_->name_at(0));
+    } else if (browser_->row_of(*wanted_) >= 0) {
+        choose(*wanted_);
+    }
+}
+
+void App::projects_ended(const std::exception_ptr& failure) {
+    release_freed_memory();
     try {
-        list_projects(while_drawn([&session = *signed_in_->session()] { return cloud::load_projects(session); }));
-        release_freed_memory();
+        if (failure) std::rethrow_exception(failure);
+        status_bar_->show_text(browser_->list_status());
+        choose_when_none();
     } catch (const cloud::Cancelled& e) {
-        // Back where the user was before signing in.
-        _logout();
-        sign_in_card_->set_message(QString::fromUtf8(e.what()));
+        if (browser_->count() == 0) {
+            // Back where the user was before signing in.
+            _logout();
+            sign_in_card_->set_message(QString::fromUtf8(e.what()));
+            return;
+        }
+        status_bar_->show_text(
+            QStringLiteral("Abgebrochen – %1 Projekt(e) geladen, die übrigen nicht.").arg(browser_->count()));
+        // The cancel reached the strip's load as well; this line is the one that stays.
+        if (strip_->loading()) strip_->clear();
     } catch (const std::exception& e) {
         status_bar_->show_line(status_line(e));
+        choose_when_none();
         startup_.dialogs->error(this, QStringLiteral("Fehler"), QString::fromStdString(e.what()));
     }
 }
 
-void App::list_projects(shared::ProjectMap projects) {
-    const bool had_choice = browser_->selected().has_value();
-    browser_->set_projects(std::move(projects));
-    status_bar_->show_text(browser_->list_status());
-    if (browser_->selected()) {
-        _on_proj_select();
+// Ends the listing and the strip's load; what has arrived stays.
+void App::cancel_load() {
+    project_stream_->cancel();
+    cloud::request_cancel();  // the page or photo on its way, too
+}
+
+void App::offer_cancel() {
+    const bool loading = project_stream_->loading() || strip_->loading();
+    status_bar_->offer_cancel(loading);
+    cancel_key_->setEnabled(loading);
+}
+
+// Closed, the window ends its loads within a moment; their threads are waited for when
+// it is destroyed.
+void App::closeEvent(QCloseEvent* event) {
+    if (project_stream_->loading() || strip_->loading()) cloud::request_cancel();
+    QMainWindow::closeEvent(event);
+}
+
+void App::choose(const QString& name) {
+    browser_->select(name);
+    project_panel_->show_chosen();
+    _on_proj_select();
+}
+
+void App::choose_when_none() {
+    const bool had_choice = wanted_.has_value();
+    wanted_.reset();
+    if (browser_->selected()) return;
+    if (browser_->count() > 0) {
+        choose(browser_->name_at(0));
     } else if (had_choice) {
         // Reloaded, and the list came back empty: nothing of the old choice stays.
         _refresh_preview();
@@ -227,8 +310,6 @@ void App::list_projects(shared::ProjectMap projects) {
 // The sign-in stays; the projects are read anew.
 void App::reload_projects() {
     if (!signed_in_->signed_in()) return;
-    status_bar_->show_text(QStringLiteral("Lade Projekte…"));
-    flush_display();
     _load_data();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The one window of the program: it builds the sign-in card and the main screen from
 // their parts, connects them to the models of core, and holds the handlers that span
-// more than one part. Every handler runs synchronously on the GUI thread.
+// more than one part. Every handler runs on the GUI thread; the project listing and the
+// strip's photos arrive from threads of their own while the window takes input.
 
 #include <QMainWindow>
 #include <QString>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "core/settings_file.h"
 #include "core/start_folder.h"
@@ -13,6 +16,7 @@
 #include "shared/records.h"
 
 class QFrame;
+class QShortcut;
 
 namespace user_export {
 
@@ -26,6 +30,7 @@ class PlanPreview;
 class PreviewPane;
 class ProjectBrowserModel;
 class ProjectPanel;
+class ProjectStream;
 class SaveExport;
 class SavePlan;
 class SignInCard;
@@ -48,6 +53,9 @@ public:
     explicit App(Startup startup, QWidget* parent = nullptr);
     ~App() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build_ui();
     QFrame* build_main_screen(QWidget* parent);
@@ -62,8 +70,18 @@ private:
     void filter_projects(const QString& text);
     void _on_proj_select();
     void _refresh_preview();
-    // The loaded projects listed; the project chosen before, or the first, shown.
-    void list_projects(shared::ProjectMap projects);
+    // The listing's projects as they arrive, and its end.
+    void take_projects();
+    void projects_ended(const std::exception_ptr& failure);
+    // "Abbrechen" or Escape while the listing or the strip's photos arrive: what has
+    // arrived of the listing stays.
+    void cancel_load();
+    // "Abbrechen" and Escape offered while the listing or the strip's photos arrive.
+    void offer_cancel();
+    // Chooses the listed project `name` and shows it, as a click on it would.
+    void choose(const QString& name);
+    // After the listing: the first project chosen when none is.
+    void choose_when_none();
 
     const Startup startup_;
     StartFolder start_folder_;
@@ -73,6 +91,10 @@ private:
     ProjectBrowserModel* browser_ = nullptr;
     ExportPreview* preview_ = nullptr;
     PhotoStripModel* strip_ = nullptr;
+    ProjectStream* project_stream_ = nullptr;
+    // The project chosen before a reload, chosen again when it arrives.
+    std::optional<QString> wanted_;
+    QShortcut* cancel_key_ = nullptr;
 
     SignInCard* sign_in_card_ = nullptr;
     QFrame* main_screen_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <utility>
@@ -34,12 +35,29 @@ private:
 
 }  // namespace
 
-Thumbnail decode_thumbnail(std::string_view bytes) {
-    if (std::optional<QImage> image = decode_shrunk(bytes, kThumbWidth, kThumbHeight)) {
-        return {QVariant::fromValue(std::move(*image)), false};
+Thumbnail decode_thumbnail(std::string_view bytes, int orientation) {
+    // Turned by a quarter, the picture's sides swap: it is fitted to the box turned alike.
+    const PixelSize box = turned({kThumbWidth, kThumbHeight}, orientation);
+    if (std::optional<QImage> image = decode_shrunk(bytes, box.width, box.height)) {
+        return {QVariant::fromValue(turned_upright(*image, orientation)), false};
     }
-    const auto plan = plan_decode(bytes, kThumbWidth, kThumbHeight);
+    const auto plan = plan_decode(bytes, box.width, box.height);
     return {QVariant(), plan && !plan->within_bounds()};
+}
+
+QImage turned_upright(const QImage& image, int orientation) {
+    // A positive angle turns clockwise on the screen.
+    const auto quarter = [&](int turns) { return image.transformed(QTransform().rotate(90 * turns)); };
+    switch (orientation) {
+        case 2: return image.mirrored(true, false);
+        case 3: return image.mirrored(true, true);
+        case 4: return image.mirrored(false, true);
+        case 5: return quarter(1).mirrored(true, false);  // rows become columns
+        case 6: return quarter(1);
+        case 7: return quarter(1).mirrored(false, true);
+        case 8: return quarter(3);
+        default: return image;
+    }
 }
 
 QPixmap too_large_thumbnail() {

@@ -8,17 +8,23 @@
 #include <string_view>
 
 #include "core/photo_strip_model.h"
+#include "core/strip_thumbnail.h"
 
+class QImage;
 class QWidget;
 
 namespace user_export {
 
-inline constexpr int kThumbWidth = 130;
-inline constexpr int kThumbHeight = 97;
+inline constexpr int kThumbWidth = kStripThumbWidth;
+inline constexpr int kThumbHeight = kStripThumbHeight;
 
-// The photo shrunk to fit within kThumbWidth × kThumbHeight, as a QImage; for the strip's
-// worker threads.
-Thumbnail decode_thumbnail(std::string_view bytes);
+// The picture in `bytes` (a photo, or a camera's thumbnail of one) turned as the EXIF
+// orientation says and shrunk to fit within kThumbWidth × kThumbHeight, as a QImage; for
+// the strip's worker threads.
+Thumbnail decode_thumbnail(std::string_view bytes, int orientation);
+
+// `image` turned and mirrored as an EXIF orientation (1 to 8) says a viewer must show it.
+QImage turned_upright(const QImage& image, int orientation);
 
 // Stands in for a photo too large to decode, so that it does not vanish without a word.
 QPixmap too_large_thumbnail();

@@ -107,12 +107,12 @@ void PhotoStrip::_load_proj_photos(const QString& proj_name) {
     cloud::clear_cancel();
     model_.clear();
     model_.set_count_text(QStringLiteral("Lade…"));
-    flush_display();
     if (!signed_in_.signed_in() || !imaging_ok_) {
         model_.set_count_text(imaging_ok_ ? QString() : QStringLiteral("(libvips nicht verfügbar)"));
         return;
     }
-    model_.load(*signed_in_.session(), proj_name.toStdString());
+    // The window takes input meanwhile: another project, the strip's scroll bar, a photo.
+    model_.start_load(signed_in_.shared_session(), proj_name.toStdString());
 }
 
 std::optional<std::string> PhotoStrip::fetch_again(int index) {

@@ -27,7 +27,8 @@ public:
     PhotoStrip(PhotoStripModel& model, SignedInState& signed_in, StatusBar& status, bool imaging_ok, QWidget* parent);
 
     // Loads the photos of the project (its name as listed, blanks included) in place of
-    // the strip's.
+    // the strip's, on a thread of its own: returns at once, and the cells come as the
+    // photos arrive (PhotoStripModel::loading() says until when).
     void _load_proj_photos(const QString& proj_name);
     // Opens the viewer on the strip's photo at `index`; nothing for an index outside the
     // strip or without image decoding.

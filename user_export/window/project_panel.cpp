@@ -95,6 +95,11 @@ std::optional<QString> ProjectPanel::selected_name() const {
     return selected.first()->text();
 }
 
+void ProjectPanel::show_chosen() {
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(model_.selected_row());
+}
+
 void ProjectPanel::show_info(const QString& text) { info_->setText(text); }
 
 void ProjectPanel::clear_info() { info_->clear(); }

@@ -23,6 +23,8 @@ public:
 
     // The text of the list's first selected line; none when no line is selected.
     std::optional<QString> selected_name() const;
+    // Puts the list's selection on the model's chosen project, without reporting it.
+    void show_chosen();
     void show_info(const QString& text);
     void clear_info();
     // Brings the current line into view when it is shown.

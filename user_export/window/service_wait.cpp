@@ -1,7 +1,13 @@
 #include "window/service_wait.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QLineEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -142,6 +148,48 @@ private:
     static inline int depth_ = 0;  // GUI thread only
 };
 
+// What the user sees of a wait that takes no input: a busy cursor, and the controls of
+// every window greyed, all but the cancel buttons. Those greyed here are given back as
+// they were; nothing else is touched.
+class RefusingShown {
+public:
+    RefusingShown() {
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        focus_ = QApplication::focusWidget();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                if (is_control(widget) && widget->isEnabled() && !is_cancel_button(widget)) {
+                    widget->setEnabled(false);
+                    greyed_.emplace_back(widget);
+                }
+            }
+        }
+    }
+    ~RefusingShown() {
+        for (QWidget* widget : greyed_) {
+            if (widget != nullptr) widget->setEnabled(true);
+        }
+        if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
+        QApplication::restoreOverrideCursor();
+    }
+    RefusingShown(const RefusingShown&) = delete;
+    RefusingShown& operator=(const RefusingShown&) = delete;
+
+private:
+    static bool is_control(const QWidget* widget) {
+        return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+               qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+               qobject_cast<const QAbstractSlider*>(widget);
+    }
+    static bool is_cancel_button(const QWidget* widget) {
+        const auto& buttons = cancel_buttons();
+        return std::any_of(buttons.begin(), buttons.end(), [widget](const auto& b) { return b == widget; });
+    }
+
+    std::vector<QPointer<QWidget>> greyed_;
+    QPointer<QWidget> focus_;
+};
+
 bool on_gui_thread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
@@ -162,6 +210,7 @@ void wait_drawn(const std::function<void()>& call) {
         return;
     }
     DroppingInput dropping;
+    const RefusingShown shown;
     QTimer show_cancel;
     show_cancel.setSingleShot(true);
     QObject::connect(&show_cancel, &QTimer::timeout, [] { show_cancel_buttons(); });

@@ -13,11 +13,10 @@ namespace user_export {
 // Runs `call` on a thread of its own and returns once it has ended, passing on what it
 // throws. Meanwhile the window goes on drawing itself (uncovered, moved, resized) but
 // takes no input: clicks, keys, wheel turns made during the wait are dropped, not
-// delivered afterwards. Only cancelling is taken: Escape, the window's close button
-// (the window then closes once the handler has returned) and the cancel button, shown
-// after a second of waiting; each asks every transfer to stop (cloud::request_cancel),
-// so that `call` ends soon with cloud::Cancelled. Without an application, or away from
-// the GUI thread, `call` simply runs where it is.
+// delivered afterwards, and the window shows so: a busy cursor, its controls greyed. Only cancelling is taken: Escape,
+// the window's close button (the window then closes once the handler has returned) and the cancel button, shown after a
+// second of waiting; each asks every transfer to stop (cloud::request_cancel), so that `call` ends soon with
+// cloud::Cancelled. Without an application, or away from the GUI thread, `call` simply runs where it is.
 void wait_drawn(const std::function<void()>& call);
 
 // A button shown during a long wait to cancel it, hidden otherwise; not owned. Each

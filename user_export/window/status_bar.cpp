@@ -27,7 +27,10 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     cancel_->hide();
     row->addWidget(cancel_);
     column->addLayout(row);
-    connect(cancel_, &QPushButton::clicked, this, [] { cloud::request_cancel(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cloud::request_cancel();
+        Q_EMIT cancel_clicked();
+    });
     add_cancel_button(cancel_);
 }
 
@@ -59,5 +62,7 @@ void StatusBar::show_as(const QString& text, Shown kind) {
 }
 
 void StatusBar::clear() { show_text(QString()); }
+
+void StatusBar::offer_cancel(bool offered) { cancel_->setVisible(offered); }
 
 }  // namespace user_export

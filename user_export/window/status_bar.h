@@ -1,6 +1,6 @@
 #pragma once
 // The status line along the bottom of the main screen, with "Abbrechen" beside it while a
-// wait for a service lasts longer than a second.
+// wait for a service lasts longer than a second, or while the project listing arrives.
 
 #include <QFrame>
 #include <QString>
@@ -31,6 +31,12 @@ public:
     // Takes the note away when the line shows it; any other line stays.
     void clear_note();
     void clear();
+    // "Abbrechen" shown while a load goes on without a wait, such as the project listing.
+    void offer_cancel(bool offered);
+
+Q_SIGNALS:
+    // "Abbrechen" was clicked; every transfer has been asked to stop already.
+    void cancel_clicked();
 
 private:
     enum class Shown { plain, failure, note };
