@@ -108,6 +108,11 @@ private:
     std::string_view text_;
 };
 
+}  // namespace
+
+// Named outside the anonymous namespace: the listing index, a member of Backend, holds them.
+namespace listing_file {
+
 struct Span {
     std::size_t begin, end;
 };
@@ -124,6 +129,13 @@ struct FileIdentity {
                modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
 };
+
+}  // namespace listing_file
+
+namespace {
+
+using listing_file::FileIdentity;
+using listing_file::Span;
 
 std::optional<FileIdentity> identify(const std::filesystem::path& file) {
     struct stat info {};
