@@ -44,6 +44,19 @@ void click_sign_in(App& app) {
     QTest::mouseClick(named<QPushButton>(app, "sign_in"), Qt::LeftButton);
 }
 
+// The two pages behind a slow line, the window open and its sign-in clicked.
+struct SlowSignIn {
+    SlowSignIn() {
+        backend.add_user(kUser, kUid, kPassword, two_pages());
+        window = open_window(backend);
+        click_sign_in(app());
+    }
+    App& app() { return *window->app; }
+
+    Backend backend{{"--latency-ms", kLatencyMs}};
+    std::unique_ptr<testing_support::Window> window;
+};
+
 // Lets the window run until the first project's preview is there.
 void wait_for_first_preview(const App& app) {
     while (export_preview(app).text().isEmpty() && project_stream(app).loading()) {
@@ -80,11 +93,8 @@ class StreamingTest : public QObject {
 
 private Q_SLOTS:
     void first_project_at_once_and_the_list_grows_with_the_choice_kept() {
-        Backend backend({"--latency-ms", kLatencyMs});
-        backend.add_user(kUser, kUid, kPassword, two_pages());
-        auto w = open_window(backend);
-        App& app = *w->app;
-        click_sign_in(app);
+        SlowSignIn slow;
+        App& app = slow.app();
         wait_for_first_preview(app);
         // Before the last page, as soon as the first project had arrived: it is chosen and
         // shown, with what arrived beside it listed and counted.
@@ -110,11 +120,8 @@ private Q_SLOTS:
     }
 
     void a_project_can_be_chosen_while_the_rest_arrives() {
-        Backend backend({"--latency-ms", kLatencyMs});
-        backend.add_user(kUser, kUid, kPassword, two_pages());
-        auto w = open_window(backend);
-        App& app = *w->app;
-        click_sign_in(app);
+        SlowSignIn slow;
+        App& app = slow.app();
         wait_for_first_page(app);
         QVERIFY(project_stream(app).loading());
         click_row(app, QStringLiteral("M007"));
@@ -132,11 +139,8 @@ private Q_SLOTS:
     }
     void cancelling_keeps_what_arrived() {
         QFETCH(bool, by_escape);
-        Backend backend({"--latency-ms", kLatencyMs});
-        backend.add_user(kUser, kUid, kPassword, two_pages());
-        auto w = open_window(backend);
-        App& app = *w->app;
-        click_sign_in(app);
+        SlowSignIn slow;
+        App& app = slow.app();
         wait_for_first_page(app);
         QVERIFY(project_stream(app).loading());
         if (by_escape) {
@@ -149,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(named<QListWidget>(app, "projects")->count(), kPage);
         QCOMPARE(chosen_project(app), QStringLiteral("M000"));
         QCOMPARE(status_text(app), QStringLiteral("Abgebrochen – 300 Projekt(e) geladen, die übrigen nicht."));
-        QVERIFY(w->dialogs.shown.empty());
+        QVERIFY(slow.window->dialogs.shown.empty());
         // The next reload is not cancelled.
         QTest::keyClick(named<QListWidget>(app, "projects"), Qt::Key_F5);
         wait_for_loads(app);
@@ -159,11 +163,8 @@ private Q_SLOTS:
 
     // F5 while the listing arrives reads it anew from the start, the choice kept.
     void reloading_during_the_load() {
-        Backend backend({"--latency-ms", kLatencyMs});
-        backend.add_user(kUser, kUid, kPassword, two_pages());
-        auto w = open_window(backend);
-        App& app = *w->app;
-        click_sign_in(app);
+        SlowSignIn slow;
+        App& app = slow.app();
         wait_for_first_page(app);
         QVERIFY(project_stream(app).loading());
         QTest::keyClick(named<QListWidget>(app, "projects"), Qt::Key_F5);
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 2 * kPage);
         QCOMPARE(chosen_project(app), QStringLiteral("M000"));
         QVERIFY(status_text(app).startsWith(QStringLiteral("600 Projekt(e)  ·  ")));
-        QVERIFY(w->dialogs.shown.empty());
+        QVERIFY(slow.window->dialogs.shown.empty());
     }
 
     void a_failure_mid_way_keeps_what_arrived() {
@@ -193,11 +194,8 @@ private Q_SLOTS:
     }
 
     void signing_out_during_the_load_ends_it() {
-        Backend backend({"--latency-ms", kLatencyMs});
-        backend.add_user(kUser, kUid, kPassword, two_pages());
-        auto w = open_window(backend);
-        App& app = *w->app;
-        click_sign_in(app);
+        SlowSignIn slow;
+        App& app = slow.app();
         wait_for_first_preview(app);
         QTest::mouseClick(named<QPushButton>(app, "sign_out"), Qt::LeftButton);
         QVERIFY(!project_stream(app).loading());
