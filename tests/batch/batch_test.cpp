@@ -777,10 +777,14 @@ private Q_SLOTS:
         p.start(program_, {QStringLiteral("--user"), QString::fromLatin1(kSecretUser), QStringLiteral("--photos"),
                            QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), folder});
         QVERIFY(p.waitForStarted(10000));
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
-        QVERIFY(cmdline.open(QIODevice::ReadOnly));
-        const QByteArray arguments = cmdline.readAll();
-        QVERIFY(arguments.contains("--photos"));
+        // The kernel closes the start pipe before it lays out the new program's
+        // arguments, so the first reads may still find them empty.
+        const auto program_arguments = [&p] {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+            return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        };
+        QByteArray arguments;
+        QTRY_VERIFY_WITH_TIMEOUT((arguments = program_arguments()).contains("--photos"), 10000);
         QVERIFY(!arguments.contains(marker));
         QVERIFY(p.waitForFinished(60000));
         backend_->server.clear_faults();

@@ -28,7 +28,7 @@ export USER_EXPORT_TEST_KEEP_FILES=1
 "$program" 2>&1 | cat >"$work/output.txt"
 status=${PIPESTATUS[0]}
 if [[ $status -ne 0 ]]; then
-  tail -n 40 "$work/output.txt"
+  cat "$work/output.txt"
   echo "secrets check: $program failed ($status); its output is in $work/output.txt"
   exit 1
 fi
