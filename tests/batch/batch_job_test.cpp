@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "batch_test_files.h"
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -419,5 +420,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BatchJobTest)
+QT_TEST_IN_PROGRAM(BatchJobTest);
 #include "batch_job_test.moc"

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "batch_test_files.h"
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -840,5 +841,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BatchTest)
+QT_TEST_IN_PROGRAM(BatchTest);
 #include "batch_test.moc"

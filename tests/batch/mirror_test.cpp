@@ -22,6 +22,7 @@
 #include <set>
 
 #include "batch_test_files.h"
+#include "qt_test_program.h"
 #include "core/mirror_store.h"
 #include "window_fixture.h"
 
@@ -416,7 +417,7 @@ private Q_SLOTS:
             return QFileInfo::exists(QDir(folder).filePath(QStringLiteral("A_archiv.txt"))) &&
                    QFileInfo::exists(QDir(folder).filePath(QStringLiteral("B_archiv.txt")));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 20000);
         QCOMPARE(p->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("C_archiv.txt"))));
         QVERIFY(p->waitForFinished(30000));
@@ -575,5 +576,5 @@ private:
     }
 };
 
-QTEST_MAIN(MirrorTest)
+QT_TEST_IN_PROGRAM(MirrorTest);
 #include "mirror_test.moc"

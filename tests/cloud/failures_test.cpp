@@ -145,7 +145,7 @@ void expect_service_error(const std::function<void()>& call, const std::string& 
 }
 
 TEST(Unreachable, RefusedConnectionIsServiceErrorNamingTheHost) {
-    const std::string host = "127.0.0.1:" + std::to_string(testing_support::unused_loopback_port());
+    const std::string host = "127.0.0.1:" + std::to_string(testing_support::refusing_loopback_port());
     const auto s = settings_at("http://" + host);
     auto session = testing_support::fixed_token_session(s, "u", "t");
     for (const auto& call : std::vector<std::function<void()>>{

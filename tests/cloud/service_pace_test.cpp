@@ -41,9 +41,10 @@ TEST(RetryAfter, SecondsUpToTheLongestPause) {
 TEST(ServicePace, AfterAnOverloadNothingThenOneAtATimeUntilASuccess) {
     cloud::ServicePace pace;
     EXPECT_TRUE(pace.may_start(5));
+    const auto asked = cloud::ServicePace::Clock::now();
     pace.asked_to_wait("1", 5s);
     EXPECT_FALSE(pace.may_start(0));
-    EXPECT_GE(pace.resume_at(), cloud::ServicePace::Clock::now() + 900ms);
+    EXPECT_GE(pace.resume_at(), asked + 1s);
 
     cloud::ServicePace asked_nothing;
     asked_nothing.asked_to_wait("", 0s);  // no pause asked for: one at a time at once

@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedRenewal,
 // must not blame the photo service.
 TEST_F(Sessions, WhatFailsAfterAFailedRenewalIsToldAsIt) {
     server->add_fault({{"path", "/v1/token"}, {"status", 500}, {"body", "{}"}});
-    server->add_fault({{"path", "5\\.jpg$"}, {"regex", true}, {"delay_ms", 800}, {"status", 503}});
+    server->add_fault({{"path", "5\\.jpg$"}, {"regex", true}, {"delay_ms", 3000}, {"status", 503}});
     server->add_fault({{"path", "\\.jpg$"}, {"regex", true}, {"status", 401}, {"body", "{}"}});
     const std::vector<std::string> errors = renewal_failures_of_every_photo();
     EXPECT_EQ(errors.size(), 6u);

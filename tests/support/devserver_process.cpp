@@ -234,4 +234,17 @@ int unused_loopback_port() {
     return ntohs(addr.sin_port);
 }
 
+int refusing_loopback_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("no free loopback port");
+    }
+    return ntohs(addr.sin_port);  // the socket stays open, and the port taken, until the program ends
+}
+
 }  // namespace testing_support

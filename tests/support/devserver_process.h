@@ -74,5 +74,8 @@ std::string base64_decode(const std::string& text);
 
 // A loopback port that was free a moment ago and on which nothing listens now.
 int unused_loopback_port();
+// A loopback port that refuses every connect: bound and never listened on, it stays this
+// program's until it ends, so that no other server (another test's) can take it.
+int refusing_loopback_port();
 
 }  // namespace testing_support

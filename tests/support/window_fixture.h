@@ -78,10 +78,10 @@ public:
     QStringList texts;
     // The texts seen, the label's present one included.
     QStringList all();
-
-private:
+    // Notes the present text now, as the timer does whenever the window runs its events.
     void sample();
 
+private:
     QLabel* label_;
     QTimer timer_;
 };

@@ -468,7 +468,7 @@ TEST_F(DevServer, RenewsIdTokensAndRefusesAsTheSecureTokenService) {
 
 // Expired ID tokens are refused with 401, as unknown ones are.
 TEST(DevServerTokenLifetime, ExpiredTokensAreRefused) {
-    DevServerProcess short_lived({"--token-lifetime", "1"});
+    DevServerProcess short_lived({"--token-lifetime", "2"});
     short_lived.add_account("a@x.example", "pw", kUid);
     const std::string token = short_lived.sign_in("a@x.example", "pw");
     const auto list = [&] {
@@ -478,7 +478,7 @@ TEST(DevServerTokenLifetime, ExpiredTokensAreRefused) {
         return cloud::perform(r).status;
     };
     EXPECT_EQ(list(), 200);
-    usleep(1'100'000);
+    usleep(2'100'000);
     EXPECT_EQ(list(), 401);
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <QWindow>
 
+#include "qt_test_program.h"
 #include "cloud/cancellation.h"
 #include "window_fixture.h"
 
@@ -37,30 +38,43 @@ QList<QPushButton*> visible_cancel_buttons(App& app) {
     return shown;
 }
 
+// Clicks the one "Abbrechen" on show, after checking where and how it shows.
+void click_cancel_button(App& app, bool* button_was_shown) {
+    const QList<QPushButton*> shown = visible_cancel_buttons(app);
+    // Exactly one, where the wait is shown, and whole.
+    *button_was_shown = shown.size() == 1 &&
+                        shown.first()->visibleRegion().boundingRect().size() == shown.first()->size();
+    // The sign-in card, grown by it, stays in the middle.
+    if (const QWidget* card = named<QWidget>(app, "sign_in_card"); card->isVisible()) {
+        *button_was_shown = *button_was_shown &&
+                            std::abs(card->geometry().center().y() - card->parentWidget()->rect().center().y()) <= 1;
+    }
+    if (!shown.isEmpty()) QTest::mouseClick(shown.first(), Qt::LeftButton);
+}
+
 // Cancels the wait the way `how` says, from inside it: a timer fires only while the
 // handler lets the window process its events.
 void cancel_during_wait(App& app, How how, bool* button_was_shown) {
-    const int after_ms = how == How::button ? 1500 : 300;
-    QTimer::singleShot(after_ms, &app, [&app, how, button_was_shown] {
-        switch (how) {
-            case How::escape: QTest::keyClick(&app, Qt::Key_Escape); break;
-            case How::button: {
-                const QList<QPushButton*> shown = visible_cancel_buttons(app);
-                // Exactly one, where the wait is shown, and whole.
-                *button_was_shown = shown.size() == 1 &&
-                                    shown.first()->visibleRegion().boundingRect().size() == shown.first()->size();
-                // The sign-in card, grown by it, stays in the middle.
-                if (const QWidget* card = named<QWidget>(app, "sign_in_card"); card->isVisible()) {
-                    *button_was_shown = *button_was_shown && std::abs(card->geometry().center().y() -
-                                                                      card->parentWidget()->rect().center().y()) <= 1;
-                }
-                if (!shown.isEmpty()) QTest::mouseClick(shown.first(), Qt::LeftButton);
-                break;
-            }
-            case How::close:
-                // As the window system delivers the close button.
-                app.windowHandle()->close();
-                break;
+    if (how == How::button) {
+        // The button shows a second into each wait, and on a busy machine the stalled wait
+        // begins late: it is looked for every 100 ms, for at most 20 s.
+        auto* poll = new QTimer(&app);
+        poll->setInterval(100);
+        QObject::connect(poll, &QTimer::timeout, &app, [&app, poll, button_was_shown, looks = 0]() mutable {
+            if (visible_cancel_buttons(app).isEmpty() && ++looks < 200) return;
+            poll->stop();
+            poll->deleteLater();
+            click_cancel_button(app, button_was_shown);
+        });
+        QTimer::singleShot(1000, poll, qOverload<>(&QTimer::start));
+        return;
+    }
+    QTimer::singleShot(300, &app, [&app, how] {
+        if (how == How::escape) {
+            QTest::keyClick(&app, Qt::Key_Escape);
+        } else {
+            // As the window system delivers the close button.
+            app.windowHandle()->close();
         }
     });
 }
@@ -182,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CancelTest)
+QT_TEST_IN_PROGRAM(CancelTest);
 #include "cancel_test.moc"

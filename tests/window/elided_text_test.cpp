@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window/elided_text.h"
 #include "window_fixture.h"
 
@@ -94,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ElidedTextTest)
+QT_TEST_IN_PROGRAM(ElidedTextTest);
 #include "elided_text_test.moc"

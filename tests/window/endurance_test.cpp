@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -129,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EnduranceTest)
+QT_TEST_IN_PROGRAM(EnduranceTest);
 #include "endurance_test.moc"

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 
+#include "qt_test_program.h"
 #include "loopback_gate.h"
 #include "window/photo_decoding.h"
 #include "window_fixture.h"
@@ -604,5 +605,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FaultTableTest)
+QT_TEST_IN_PROGRAM(FaultTableTest);
 #include "fault_table_test.moc"

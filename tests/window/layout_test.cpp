@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window/control_row.h"
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LayoutTest)
+QT_TEST_IN_PROGRAM(LayoutTest);
 #include "layout_test.moc"

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -77,25 +78,44 @@ LoopbackGate::~LoopbackGate() {
     (void)!write(wake_[1], &c, 1);
     thread_.join();
     if (listener_ >= 0) close(listener_);
+    if (held_ >= 0) close(held_);
     close(wake_[0]);
     close(wake_[1]);
 }
 
-bool LoopbackGate::listen_again() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return false;
+// Both sockets share the port (SO_REUSEPORT), so that it can be held while the listener
+// goes; the kernel gives a connect only to a socket that listens.
+int LoopbackGate::bind_port(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     const int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in a = loopback(port_);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in a = loopback(port);
     socklen_t length = sizeof a;
-    if (bind(listener_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 64) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-        close(listener_);
-        listener_ = -1;
-        return false;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        close(fd);
+        return -1;
     }
     port_ = ntohs(a.sin_port);
+    return fd;
+}
+
+bool LoopbackGate::listen_again() {
+    if (held_ < 0) held_ = bind_port(port_);
+    if (held_ < 0 || listen(held_, 64) != 0) return false;
+    listener_ = std::exchange(held_, -1);
     return true;
+}
+
+// Closed, the port stays bound to a socket that does not listen: a connect is refused as by
+// a service that is down, and no other server (another test's) can take the port meanwhile.
+void LoopbackGate::refuse() {
+    held_ = bind_port(port_);
+    if (held_ < 0) throw std::runtime_error("gate: cannot hold the port");
+    close(listener_);
+    listener_ = -1;
 }
 
 void LoopbackGate::set(int passes) {
@@ -117,8 +137,7 @@ void LoopbackGate::run() {
             if (applied_serial_ != wanted_serial_) {
                 passes = wanted_passes_;
                 if (passes == 0 && listener_ >= 0) {
-                    close(listener_);
-                    listener_ = -1;
+                    refuse();
                 } else if (passes != 0 && listener_ < 0 && !listen_again()) {
                     throw std::runtime_error("gate: cannot listen again");
                 }
@@ -157,10 +176,7 @@ void LoopbackGate::run() {
         if (listener_ >= 0 && watched[1].revents != 0) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
-            if (passes > 0 && --passes == 0) {
-                close(listener_);
-                listener_ = -1;
-            }
+            if (passes > 0 && --passes == 0) refuse();
             const int service = connect_to(target_port_);
             if (service < 0) {
                 close(client);

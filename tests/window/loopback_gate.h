@@ -1,7 +1,7 @@
 #pragma once
 // A loopback port in front of another one. While open it relays every connection to
 // the port behind it; while closed nothing listens on it, so that a client's connect is
-// refused as by a service that is down. It can also close by itself after a given number
+// refused as by a service that is down, but the port stays taken. It can also close by itself after a given number
 // of connections, which refuses the requests that follow a first one that went through
 // (a photo listing, say, and then the photos).
 
@@ -31,11 +31,14 @@ public:
 private:
     void set(int passes);
     void run();
+    int bind_port(int port);
     bool listen_again();
+    void refuse();
 
     int target_port_;
     int port_ = 0;
     int listener_ = -1;
+    int held_ = -1;  // bound, not listening, while closed
     int wake_[2] = {-1, -1};
 
     std::mutex mutex_;

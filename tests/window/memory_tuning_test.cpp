@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include "qt_test_program.h"
 #include "window/memory_tuning.h"
 
 class MemoryTuningTest : public QObject {
@@ -40,5 +41,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MemoryTuningTest)
+QT_GUILESS_TEST_IN_PROGRAM(MemoryTuningTest);
 #include "memory_tuning_test.moc"

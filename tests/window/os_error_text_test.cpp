@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <cerrno>
 
+#include "qt_test_program.h"
 #include "core/os_error_text.h"
 
 using user_export::german_file_error;
@@ -48,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OsErrorTextTest)
+QT_TEST_IN_PROGRAM(OsErrorTextTest);
 #include "os_error_text_test.moc"

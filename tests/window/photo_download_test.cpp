@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -343,5 +344,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PhotoDownloadTest)
+QT_TEST_IN_PROGRAM(PhotoDownloadTest);
 #include "photo_download_test.moc"

@@ -19,6 +19,7 @@
 // After vips.h, which it needs.
 #include <vips/vector.h>
 
+#include "qt_test_program.h"
 #include "cloud/photo_storage.h"
 #include "fixed_token_session.h"
 #include "photo_maker.h"
@@ -87,7 +88,8 @@ bool shows_both_ends(const QLabel* label, const QString& whole) {
     return whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)) && shown.size() < whole.size();
 }
 
-// A loopback port on which nothing listens: taken from the system, then let go.
+// A loopback port that refuses every connect: bound, never listened on, and kept until the
+// program ends, so that no other test's server can take it meanwhile.
 int closed_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -98,7 +100,6 @@ int closed_port() {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         qFatal("no free loopback port");
     }
-    ::close(fd);
     return ntohs(address.sin_port);
 }
 
@@ -598,7 +599,11 @@ private Q_SLOTS:
         backend_->put_photo(kUid, "Halle 3", "a.jpg", jpeg(200, 100));
         auto w = signed_in();
         LabelTexts seen(named<QLabel>(*w->app, "photo_count"));
-        load_strip(*w->app, QStringLiteral("Halle 3"));
+        photo_strip(*w->app)._load_proj_photos(QStringLiteral("Halle 3"));
+        // What shows before any reply: on a busy machine the replies can be there before
+        // the sampling timer's first turn.
+        seen.sample();
+        wait_for_loads(*w->app);
         QCOMPARE(seen.all(), (QStringList{"1 Foto(s)", "Lade…", "1 Foto(s)"}));
     }
 
@@ -615,5 +620,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PhotoStripTest)
+QT_TEST_IN_PROGRAM(PhotoStripTest);
 #include "photo_strip_test.moc"

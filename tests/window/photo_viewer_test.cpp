@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "qt_test_program.h"
 #include "photo_maker.h"
 #include "window/photo_decoding.h"
 #include "window/photo_viewer.h"
@@ -253,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PhotoViewerTest)
+QT_TEST_IN_PROGRAM(PhotoViewerTest);
 #include "photo_viewer_test.moc"

@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <deque>
 
+#include "qt_test_program.h"
 #include "window/dialogs.h"
 #include "window/photo_decoding.h"
 #include "window/photo_viewer.h"
@@ -308,5 +309,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PlainTextTest)
+QT_TEST_IN_PROGRAM(PlainTextTest);
 #include "plain_text_test.moc"

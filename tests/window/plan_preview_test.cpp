@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "core/plan_text.h"
 #include "window/preview_view.h"
 #include "window/site_plan_canvas.h"
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PlanPreviewTest)
+QT_TEST_IN_PROGRAM(PlanPreviewTest);
 #include "plan_preview_test.moc"

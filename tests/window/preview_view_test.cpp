@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 
+#include "qt_test_program.h"
 #include "window/preview_view.h"
 #include "window/theme.h"
 
@@ -145,5 +146,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PreviewViewTest)
+QT_TEST_IN_PROGRAM(PreviewViewTest);
 #include "preview_view_test.moc"

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "qt_test_program.h"
+
 class ProgramVersionTest : public QObject {
     Q_OBJECT
 
@@ -45,5 +47,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ProgramVersionTest)
+QT_GUILESS_TEST_IN_PROGRAM(ProgramVersionTest);
 #include "program_version_test.moc"

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window/preview_view.h"
 #include "window_fixture.h"
 
@@ -423,5 +424,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ProjectBrowserTest)
+QT_TEST_IN_PROGRAM(ProjectBrowserTest);
 #include "project_browser_test.moc"

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window/preview_view.h"
 #include "window_fixture.h"
 
@@ -248,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SaveTest)
+QT_TEST_IN_PROGRAM(SaveTest);
 #include "save_test.moc"

@@ -5,14 +5,24 @@
 # folders, a copy of the devserver's data folder, home and caches), searched as UTF-8
 # and as UTF-16.
 #
-#   secrets_check.sh PROGRAM WORK_FOLDER PASSWORD_MARKER TOKEN_MARKER...
+#   secrets_check.sh WORK_FOLDER PASSWORD_MARKER TOKEN_MARKER... -- PROGRAM [ARGUMENT...]
 set -uo pipefail
 
+work=$1
+password=$2
+shift 1
+markers=()
+while [[ $# -gt 0 && $1 != -- ]]; do
+  markers+=("$1")
+  shift
+done
+if [[ $# -lt 2 ]]; then
+  echo "secrets check: no program after --" >&2
+  exit 2
+fi
+shift
+command=("$@")
 program=$1
-work=$2
-password=$3
-shift 2
-markers=("$@")
 
 rm -rf "$work"
 mkdir -p "$work/tmp" "$work/home" "$work/runtime"
@@ -25,7 +35,7 @@ export USER_EXPORT_TEST_KEEP_FILES=1
 
 # Through a pipe, not into a file: the program limits the size of the files it writes
 # while it tries a full disk.
-"$program" 2>&1 | cat >"$work/output.txt"
+"${command[@]}" 2>&1 | cat >"$work/output.txt"
 status=${PIPESTATUS[0]}
 if [[ $status -ne 0 ]]; then
   cat "$work/output.txt"

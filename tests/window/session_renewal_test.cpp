@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <thread>
 
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -197,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionRenewalTest)
+QT_TEST_IN_PROGRAM(SessionRenewalTest);
 #include "session_renewal_test.moc"

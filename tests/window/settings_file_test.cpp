@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "core/settings_file.h"
 
 using namespace user_export;
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SettingsFileTest)
+QT_GUILESS_TEST_IN_PROGRAM(SettingsFileTest);
 #include "settings_file_test.moc"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ShortcutsTest)
+QT_TEST_IN_PROGRAM(ShortcutsTest);
 #include "shortcuts_test.moc"

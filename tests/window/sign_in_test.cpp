@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window/preview_view.h"
 #include "window_fixture.h"
 
@@ -270,5 +271,5 @@ private:
     using App = user_export::App;
 };
 
-QTEST_MAIN(SignInTest)
+QT_TEST_IN_PROGRAM(SignInTest);
 #include "sign_in_test.moc"

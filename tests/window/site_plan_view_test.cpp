@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <random>
 
+#include "qt_test_program.h"
 #include "core/site_plan.h"
 #include "window/site_plan_canvas.h"
 #include "window/site_plan_view.h"
@@ -309,5 +310,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SitePlanViewTest)
+QT_TEST_IN_PROGRAM(SitePlanViewTest);
 #include "site_plan_view_test.moc"

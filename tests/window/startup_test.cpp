@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "scripted_dialogs.h"
 #include "window/app.h"
 #include "window_controls.h"
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StartupTest)
+QT_TEST_IN_PROGRAM(StartupTest);
 #include "startup_test.moc"

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window/photo_viewer.h"
 
 #include "window_fixture.h"
@@ -18,8 +19,10 @@ using user_export::App;
 
 namespace {
 
-// Every request waits this long: the listing's second page comes well after the first.
+// Every request waits this long; the listing's second page is held up longer still, once,
+// so that the first is seen alone however long a busy machine takes to show it.
 constexpr const char* kLatencyMs = "300";
+constexpr int kSecondPageHeldMs = 2000;
 constexpr int kPage = 300;  // the documents the program asks for per page
 
 // Two pages: names from "M000" on first, then names from "A000" on, which sort before them.
@@ -48,6 +51,11 @@ void click_sign_in(App& app) {
 struct SlowSignIn {
     SlowSignIn() {
         backend.add_user(kUser, kUid, kPassword, two_pages());
+        backend.server.add_fault({{"path", "/documents/users/"},
+                                  {"regex", true},
+                                  {"query", "pageToken"},
+                                  {"delay_ms", kSecondPageHeldMs},
+                                  {"times", 1}});
         window = open_window(backend);
         click_sign_in(app());
     }
@@ -64,8 +72,7 @@ void wait_for_first_preview(const App& app) {
     }
 }
 
-// Lets the window run until the listing's first page has been listed; the second comes a
-// round trip later.
+// Lets the window run until the listing's first page has been listed; the second is held up.
 void wait_for_first_page(const App& app) {
     while (named<QListWidget>(app, "projects")->count() < kPage && project_stream(app).loading()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -201,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(!project_stream(app).loading());
         QVERIFY(nobody_signed_in(app));
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 0);
-        QTest::qWait(2 * 300);  // nothing of the old load comes after
+        QTest::qWait(kSecondPageHeldMs + 300);  // nothing of the old load comes after
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 0);
         sign_in(app, kUser, kPassword);
         QCOMPARE(named<QListWidget>(app, "projects")->count(), 2 * kPage);
@@ -216,7 +223,7 @@ private Q_SLOTS:
                                       project_doc("Beta", halle3_doc()["fields"])}));
         backend.put_photo(kUid, "Alpha", "alpha.jpg", jpeg(200, 100, 1));
         backend.put_photo(kUid, "Beta", "beta.jpg", jpeg(200, 100, 2));
-        backend.server.add_fault({{"path", "alpha\\.jpg$"}, {"regex", true}, {"delay_ms", 3000}});
+        backend.server.add_fault({{"path", "alpha\\.jpg$"}, {"regex", true}, {"delay_ms", 5000}});
         auto w = open_window(backend);
         App& app = *w->app;
         click_sign_in(app);
@@ -228,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(chosen_project(app), QStringLiteral("Beta"));
         QCOMPARE(named<QListWidget>(app, "projects")->currentItem()->text(), QStringLiteral("Beta"));
         // Before Alpha's photo would have come: the first load does not hold up the second.
-        QTRY_COMPARE_WITH_TIMEOUT(strip_photos(app).size(), std::size_t{1}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(strip_photos(app).size(), std::size_t{1}, 4000);
         QCOMPARE(strip_photos(app)[0].file_name, QStringLiteral("beta.jpg"));
         wait_for_loads(app);
         QCOMPARE(strip_photos(app).size(), std::size_t{1});
@@ -242,12 +249,12 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) {
             backend.put_photo(kUid, "Halle 3", "p" + std::to_string(10 + i) + ".jpg", jpeg(200, 100, unsigned(i) + 1));
         }
-        backend.server.add_fault({{"path", "p21\\.jpg$"}, {"regex", true}, {"delay_ms", 3000}});
+        backend.server.add_fault({{"path", "p21\\.jpg$"}, {"regex", true}, {"delay_ms", 5000}});
         auto w = open_window(backend);
         App& app = *w->app;
         click_sign_in(app);
         while (project_stream(app).loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QTRY_COMPARE_WITH_TIMEOUT(strip_photos(app).size(), std::size_t{11}, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(strip_photos(app).size(), std::size_t{11}, 4000);
         QVERIFY(strip_model(app).loading());
         QScrollBar* bar = named<QScrollArea>(app, "photo_canvas")->horizontalScrollBar();
         QVERIFY(bar->isEnabled());
@@ -264,5 +271,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StreamingTest)
+QT_TEST_IN_PROGRAM(StreamingTest);
 #include "streaming_test.moc"

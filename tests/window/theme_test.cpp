@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "qt_test_program.h"
 #include "core/export_preview.h"
 #include "window/preview_pane.h"
 #include "window/theme.h"
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ThemeTest)
+QT_TEST_IN_PROGRAM(ThemeTest);
 #include "theme_test.moc"

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "qt_test_program.h"
 #include "window_fixture.h"
 
 using namespace testing_support;
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, download);
         auto w = open_window(*backend_);
         App& app = *w->app;
-        const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", 2000}};
+        const json fault = {{"path", stalled.toStdString()}, {"regex", true}, {"delay_ms", 3000}};
         if (download) {
             sign_in(app, kUser, kPassword);
             QCOMPARE(strip_photos(app).size(), std::size_t{3});
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WaitingTest)
+QT_TEST_IN_PROGRAM(WaitingTest);
 #include "waiting_test.moc"
