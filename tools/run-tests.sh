@@ -99,6 +99,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 stage "Sanitizer-Tests" ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 
-# Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (45) each, two at a time:
+# Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (30) each, two at a time:
 # eight targets keep the whole run within its half hour on two cores.
 stage "Fuzzing" bash tools/run-fuzz.sh
