@@ -20,11 +20,11 @@ bool register_qt_test(const char* source_file, QtTestApplication application,
 }  // namespace testing_support
 
 // In place of QTEST_MAIN(TestClass).
-#define QT_TEST_IN_PROGRAM(TestClass)                                                                     \
-    [[maybe_unused]] static const bool registered_##TestClass = testing_support::register_qt_test(       \
+#define QT_TEST_IN_PROGRAM(TestClass)                                                              \
+    [[maybe_unused]] static const bool registered_##TestClass = testing_support::register_qt_test( \
         __FILE__, testing_support::QtTestApplication::widgets, [] { return std::make_unique<TestClass>(); })
 
 // In place of QTEST_GUILESS_MAIN(TestClass).
-#define QT_GUILESS_TEST_IN_PROGRAM(TestClass)                                                             \
-    [[maybe_unused]] static const bool registered_##TestClass = testing_support::register_qt_test(       \
+#define QT_GUILESS_TEST_IN_PROGRAM(TestClass)                                                      \
+    [[maybe_unused]] static const bool registered_##TestClass = testing_support::register_qt_test( \
         __FILE__, testing_support::QtTestApplication::core, [] { return std::make_unique<TestClass>(); })

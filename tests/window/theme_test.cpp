@@ -132,14 +132,15 @@ private Q_SLOTS:
         if (list == nullptr || !list->isVisible()) list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
         QVERIFY(list && list->isVisible() && sidebar);
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) >= 3);
+        // The dialog's model reads the folder on a thread of its own: room for a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) >= 3, 20000);
 
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name && name->completer());
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("ber"));
         QAbstractItemView* popup = name->completer()->popup();
-        QTRY_VERIFY(popup->isVisible() && popup->model()->rowCount() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && popup->model()->rowCount() >= 2, 20000);
         QTest::qWait(50);  // its rows laid out
 
         for (QAbstractItemView* view : {list, static_cast<QAbstractItemView*>(sidebar), popup}) {
