@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QtTest>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
