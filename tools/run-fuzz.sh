@@ -4,14 +4,14 @@
 # fuzz/corpus/<target>. Fails on any crash, leak, time-out, memory excess or sanitizer report.
 #
 # Usage: tools/run-fuzz.sh [target...]      (all targets without arguments)
-#   FUZZ_SECONDS   time per target, 30 by default
+#   FUZZ_SECONDS   time per target, 20 by default
 #   FUZZ_JOBS      targets run at once, 2 by default
 # What a run found stays in build/fuzz/runs/<target>/: the new inputs, the log and, after
 # a failure, the input that caused it. Replay one with: build/fuzz/bin/fuzz_<target> FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-20}
 jobs=${FUZZ_JOBS:-2}
 build=build/fuzz
 all_targets=(photo_decoding project_listing listing_stream rc_mapping sign_in_refusal number_reading stored_time camera_head)

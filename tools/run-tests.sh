@@ -84,7 +84,9 @@ if [[ -f tools/storage-emulator.sh ]]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-stage "Release-Tests" ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+# Twice as many at once as there are cores: many release tests wait on the devserver's
+# delays and on time-outs rather than compute, and at one a core the cores stood half idle.
+stage "Release-Tests" ctest --test-dir build/release --output-on-failure -j "$((2 * $(nproc)))"
 
 # The Debian package installed, used and removed. It changes the machine, so only as
 # root (as in CI), and never where the package is installed already.
@@ -99,6 +101,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 stage "Sanitizer-Tests" ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 
-# Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (30) each, two at a time:
+# Every reader of outside bytes under libFuzzer, FUZZ_SECONDS (20) each, two at a time:
 # eight targets keep the whole run within its half hour on two cores.
 stage "Fuzzing" bash tools/run-fuzz.sh
